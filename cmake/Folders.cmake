@@ -1,0 +1,22 @@
+# One static library per source folder. Sources are picked up by glob so a new file needs
+# no edit here; main.cpp files are left to the executables.
+function(dadodez_folder_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    if(NOT sources)
+        set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+        file(WRITE ${placeholder} "// ${name} has no sources yet\n")
+        set(sources ${placeholder})
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# Every library of the project, so that tests and benchmarks can link whatever they touch.
+function(dadodez_register_lib name)
+    set_property(GLOBAL APPEND PROPERTY DADODEZ_ALL_LIBS ${name})
+endfunction()

@@ -1,0 +1,104 @@
+#pragma once
+// Every modal question the programs ask goes through ModalDialogs. The programs use the
+// real Qt dialogs (the default); tests install a ScriptedDialogs that answers from a queue
+// and records what was asked, so no test ever waits on a modal dialog.
+
+#include "platform/Colors.h"
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace dz {
+
+enum class TModalResult { mrNone, mrOk, mrCancel, mrYes, mrNo };
+
+// A "description|mask|description|mask" filter, as the original platform writes it.
+struct FileDialogOptions {
+    QString Title;
+    QString Filter;
+    int FilterIndex = 1; // 1-based, as the original's
+    QString InitialDir;
+    QString FileName;
+};
+
+struct FontChoice {
+    QFont Font;
+    TColor Color = clWindowText;
+};
+
+class ModalDialogs {
+public:
+    virtual ~ModalDialogs() = default;
+    // Full path of the chosen file, or nothing on cancel.
+    virtual std::optional<QString> OpenFile(QWidget* parent, const FileDialogOptions& options) = 0;
+    virtual std::optional<QString> SaveFile(QWidget* parent, const FileDialogOptions& options) = 0;
+    // Font dialog offering the colour too; opens on initial.
+    virtual std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial) = 0;
+    // Colour dialog (basic form), opens on initial; returns a plain RGB value.
+    virtual std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) = 0;
+    // Yes/No/Cancel question with caption "Confirm" and the question icon; Yes is the default,
+    // Esc and the close box answer Cancel.
+    virtual TModalResult Confirm(QWidget* parent, const QString& text) = 0;
+    // Plain message box: the text, an OK button, no icon, the caption given.
+    virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The error box of the application's guard.
+    virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+};
+
+// The dialogs in use: the real ones unless a test installed others.
+ModalDialogs& Dialogs();
+// Installs dialogs (not owned); nullptr restores the real ones.
+void SetDialogs(ModalDialogs* dialogs);
+
+// Real Qt dialogs.
+class QtDialogs : public ModalDialogs {
+public:
+    std::optional<QString> OpenFile(QWidget* parent, const FileDialogOptions& options) override;
+    std::optional<QString> SaveFile(QWidget* parent, const FileDialogOptions& options) override;
+    std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial) override;
+    std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override;
+    TModalResult Confirm(QWidget* parent, const QString& text) override;
+    void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+};
+
+// Test double: answers come from queues; an unexpected question fails loudly (throws
+// std::logic_error) rather than blocking. Everything asked is recorded in Asked.
+class ScriptedDialogs : public ModalDialogs {
+public:
+    struct Question {
+        QString Kind; // "open", "save", "font", "color", "confirm", "message", "error"
+        QString Caption;
+        QString Text;
+    };
+
+    ScriptedDialogs();  // installs itself
+    ~ScriptedDialogs() override; // restores the real dialogs
+
+    std::deque<std::optional<QString>> OpenAnswers;
+    std::deque<std::optional<QString>> SaveAnswers;
+    std::deque<std::optional<FontChoice>> FontAnswers;
+    std::deque<std::optional<TColor>> ColorAnswers;
+    std::deque<TModalResult> ConfirmAnswers;
+    std::vector<Question> Asked;
+
+    // The texts of the error boxes and message boxes shown so far.
+    QStringList Errors() const;
+    QStringList Messages() const;
+
+    std::optional<QString> OpenFile(QWidget* parent, const FileDialogOptions& options) override;
+    std::optional<QString> SaveFile(QWidget* parent, const FileDialogOptions& options) override;
+    std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial) override;
+    std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override;
+    TModalResult Confirm(QWidget* parent, const QString& text) override;
+    void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+};
+
+} // namespace dz

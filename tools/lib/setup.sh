@@ -1,0 +1,55 @@
+# Shared by tools/run and tools/test: install what is missing, configure and build.
+# Sourced, not run. Honours DADODEZ_BUILD_DIR (default: build/ in the checkout).
+
+ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+BUILD_DIR=${DADODEZ_BUILD_DIR:-$ROOT_DIR/build}
+
+# Debian 12 packages the build, the programs and every test need.
+DADODEZ_PACKAGES=(
+    # compiler and build
+    g++ make cmake pkg-config
+    # Qt 6 and its platform plugins (xcb for a real display, offscreen for GUI tests)
+    qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri
+    # test and benchmark frameworks
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # fonts standing in for Times New Roman and MS Sans Serif
+    fontconfig fonts-liberation2 fonts-liberation fonts-dejavu-core
+    # end-to-end tests: virtual display, window manager, key presses, screenshots
+    xvfb xauth openbox xdotool x11-utils imagemagick
+    # accessibility bus and its Python bindings
+    dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+)
+
+missing_packages() {
+    local pkg
+    for pkg in "${DADODEZ_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
+            printf '%s\n' "$pkg"
+        fi
+    done
+}
+
+ensure_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages)
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "Install them as root (apt-get install ${missing[*]}) or run this command as root." >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    local apt=(apt-get -o DPkg::Lock::Timeout=600 -y -q --no-install-recommends)
+    if ! "${apt[@]}" install "${missing[@]}"; then
+        echo "Refreshing the package lists and trying again..."
+        apt-get -o DPkg::Lock::Timeout=600 -q update
+        "${apt[@]}" install "${missing[@]}"
+    fi
+}
+
+configure_and_build() {
+    local target=${1:-all}
+    cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$BUILD_DIR" --target "$target" -j "$(nproc)"
+}
