@@ -51,6 +51,11 @@ public:
     virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
+// Qt's name filters for a "description|mask|description|mask" filter: masks separated by
+// ";" are listed after the description; "*.*" stands for every file; a description
+// without a mask lists every file.
+QStringList QtNameFilters(const QString& filter);
+
 // The dialogs in use: the real ones unless a test installed others.
 ModalDialogs& Dialogs();
 // Installs dialogs (not owned); nullptr restores the real ones.
@@ -79,7 +84,9 @@ public:
     };
 
     ScriptedDialogs();  // installs itself
-    ~ScriptedDialogs() override; // restores the real dialogs
+    ~ScriptedDialogs() override; // restores the dialogs installed before it
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     std::deque<std::optional<QString>> OpenAnswers;
     std::deque<std::optional<QString>> SaveAnswers;
@@ -99,6 +106,9 @@ public:
     TModalResult Confirm(QWidget* parent, const QString& text) override;
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+
+private:
+    ModalDialogs* previous_;
 };
 
 } // namespace dz

@@ -1,0 +1,99 @@
+#include "platform/Application.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+
+#include <QFont>
+#include <QWidget>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+namespace dz {
+
+std::string ErrorBoxText(const std::string& message) {
+    if (message.empty() || message.back() == '.')
+        return message;
+    return message + '.';
+}
+
+namespace {
+TApplication* theApplication = nullptr;
+
+void ShowFailure(const std::string& message) {
+    QWidget* parent = QApplication::activeWindow();
+    QString text = QString::fromStdString(ErrorBoxText(message));
+    try {
+        Dialogs().ShowError(parent, ApplicationTitle(), text);
+    } catch (const std::exception& e) {
+        // The error box itself failed: the message must not vanish.
+        std::fprintf(stderr, "%s\n(while showing: %s)\n", text.toLocal8Bit().constData(), e.what());
+    }
+}
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    theApplication = this;
+    InstallFontSubstitutions();
+}
+
+TApplication::~TApplication() {
+    if (theApplication == this)
+        theApplication = nullptr;
+}
+
+void TApplication::SetTitle(const QString& title) {
+    title_ = title;
+    setApplicationDisplayName(title);
+}
+
+TApplication* Application() { return theApplication; }
+
+QString ApplicationTitle() { return theApplication ? theApplication->Title() : QString(); }
+
+void TApplication::HandleCurrentException() {
+    try {
+        throw;
+    } catch (const EAbort&) {
+        // The silent abort: the command simply stops.
+    } catch (const Exception& e) {
+        ShowFailure(e.Message());
+    } catch (const std::bad_alloc&) {
+        ShowFailure("Out of memory");
+    } catch (const std::exception& e) {
+        ShowFailure(e.what());
+    } catch (...) {
+        ShowFailure("Unknown error");
+    }
+}
+
+bool TApplication::Guard(const std::function<void()>& f) {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        HandleCurrentException();
+        return false;
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleCurrentException();
+        return false;
+    }
+}
+
+void InstallFontSubstitutions() {
+    // Liberation fonts share the metrics of the Windows core fonts; DejaVu is the fallback.
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "DejaVu Sans", "Sans Serif"});
+    QFont::insertSubstitutions("MS Shell Dlg", {"Liberation Sans", "DejaVu Sans", "Sans Serif"});
+    QFont::insertSubstitutions("MS Shell Dlg 2", {"Liberation Sans", "DejaVu Sans", "Sans Serif"});
+    QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Times New Roman", {"Liberation Serif", "DejaVu Serif", "Serif"});
+    QFont::insertSubstitutions("Courier New", {"Liberation Mono", "DejaVu Sans Mono", "Monospace"});
+}
+
+} // namespace dz

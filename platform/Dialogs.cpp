@@ -1,0 +1,264 @@
+#include "platform/Dialogs.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace dz {
+
+namespace {
+QtDialogs realDialogs;
+ModalDialogs* installed = nullptr;
+} // namespace
+
+ModalDialogs& Dialogs() { return installed ? *installed : realDialogs; }
+
+void SetDialogs(ModalDialogs* dialogs) { installed = dialogs == &realDialogs ? nullptr : dialogs; }
+
+QStringList QtNameFilters(const QString& filter) {
+    QStringList result;
+    if (filter.isEmpty())
+        return result;
+    const QStringList parts = filter.split('|');
+    for (int i = 0; i < parts.size(); i += 2) {
+        const QString description = parts[i];
+        QStringList masks;
+        if (i + 1 < parts.size()) {
+            for (QString mask : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+                mask = mask.trimmed();
+                // "*.*" means every file there; on this system it would miss names without a dot.
+                masks << (mask == "*.*" ? QStringLiteral("*") : mask);
+            }
+        }
+        if (masks.isEmpty())
+            masks << "*";
+        result << QStringLiteral("%1 (%2)").arg(description, masks.join(' '));
+    }
+    return result;
+}
+
+// ---- the real dialogs ----
+
+namespace {
+
+std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogOptions& options, bool save) {
+    QFileDialog dialog(parent, options.Title, options.InitialDir);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A typed name that does not exist is the open command's error to report, not the dialog's.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (save)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = QtNameFilters(options.Filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        int index = options.FilterIndex - 1;
+        dialog.selectNameFilter(filters.value(index >= 0 && index < filters.size() ? index : 0));
+    }
+    if (!options.FileName.isEmpty())
+        dialog.selectFile(options.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+struct NamedColor {
+    const char* Name;
+    TColor Color;
+};
+
+// The sixteen colours the platform's font dialog offers.
+constexpr NamedColor FontColors[] = {
+    {"Black", 0x000000},   {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
+    {"Navy", 0x800000},    {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0},  {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},    {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+};
+
+QIcon Swatch(TColor color) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(ColorToQColor(color));
+    return QIcon(pixmap);
+}
+
+// Qt's font chooser with a colour list below it, as the platform's font dialog offers both.
+class FontColorDialog : public QDialog {
+public:
+    FontColorDialog(QWidget* parent, const FontChoice& initial) : QDialog(parent) {
+        setWindowTitle(QFontDialog::tr("Select Font"));
+        fonts_ = new QFontDialog(initial.Font, this);
+        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        fonts_->setWindowFlags(Qt::Widget);
+        colors_ = new QComboBox(this);
+        colors_->setObjectName("FontColor");
+        int current = -1;
+        for (const NamedColor& c : FontColors) {
+            colors_->addItem(Swatch(c.Color), QString::fromLatin1(c.Name), QVariant(c.Color));
+            if (c.Color == initial.Color)
+                current = colors_->count() - 1;
+        }
+        if (current < 0) {
+            // A colour outside the list (a system colour, a custom value) stays selectable
+            // so that OK without touching the list keeps it.
+            colors_->insertItem(0, Swatch(initial.Color), tr("Current"), QVariant(initial.Color));
+            current = 0;
+        }
+        colors_->setCurrentIndex(current);
+        auto* colorRow = new QHBoxLayout;
+        auto* label = new QLabel(tr("&Color:"), this);
+        label->setBuddy(colors_);
+        colorRow->addWidget(label);
+        colorRow->addWidget(colors_, 1);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(fonts_);
+        layout->addLayout(colorRow);
+        layout->addWidget(buttons);
+    }
+
+    FontChoice Choice() const {
+        return FontChoice{fonts_->currentFont(), colors_->currentData().toInt()};
+    }
+
+private:
+    QFontDialog* fonts_;
+    QComboBox* colors_;
+};
+
+TModalResult ToModalResult(int button) {
+    switch (button) {
+    case QMessageBox::Yes: return TModalResult::mrYes;
+    case QMessageBox::No: return TModalResult::mrNo;
+    case QMessageBox::Ok: return TModalResult::mrOk;
+    default: return TModalResult::mrCancel;
+    }
+}
+
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // file names may hold "<" and "&"
+    box.exec();
+}
+
+} // namespace
+
+std::optional<QString> QtDialogs::OpenFile(QWidget* parent, const FileDialogOptions& options) {
+    return RunFileDialog(parent, options, false);
+}
+
+std::optional<QString> QtDialogs::SaveFile(QWidget* parent, const FileDialogOptions& options) {
+    return RunFileDialog(parent, options, true);
+}
+
+std::optional<FontChoice> QtDialogs::ChooseFont(QWidget* parent, const FontChoice& initial) {
+    FontColorDialog dialog(parent, initial);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Choice();
+}
+
+std::optional<TColor> QtDialogs::ChooseColor(QWidget* parent, TColor initial) {
+    QColor chosen = QColorDialog::getColor(ColorToQColor(initial), parent, QString(),
+                                           QColorDialog::DontUseNativeDialog);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return QColorToColor(chosen);
+}
+
+TModalResult QtDialogs::Confirm(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel); // Esc and the close box answer Cancel
+    return ToModalResult(box.exec());
+}
+
+void QtDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text) {
+    ShowBox(parent, QMessageBox::NoIcon, caption, text);
+}
+
+void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
+    ShowBox(parent, QMessageBox::Critical, caption, text);
+}
+
+// ---- the scripted dialogs of the tests ----
+
+ScriptedDialogs::ScriptedDialogs() : previous_(&Dialogs()) { SetDialogs(this); }
+
+ScriptedDialogs::~ScriptedDialogs() { SetDialogs(previous_); }
+
+namespace {
+template <typename T>
+T Next(std::deque<T>& answers, const char* kind, const QString& text) {
+    if (answers.empty())
+        throw std::logic_error(QStringLiteral("No scripted answer for the %1 dialog (%2)")
+                                   .arg(QLatin1String(kind), text)
+                                   .toStdString());
+    T answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+} // namespace
+
+QStringList ScriptedDialogs::Errors() const {
+    QStringList texts;
+    for (const Question& q : Asked)
+        if (q.Kind == "error")
+            texts << q.Text;
+    return texts;
+}
+
+QStringList ScriptedDialogs::Messages() const {
+    QStringList texts;
+    for (const Question& q : Asked)
+        if (q.Kind == "message")
+            texts << q.Text;
+    return texts;
+}
+
+std::optional<QString> ScriptedDialogs::OpenFile(QWidget*, const FileDialogOptions& options) {
+    Asked.push_back({"open", options.Title, options.Filter});
+    return Next(OpenAnswers, "open", options.Filter);
+}
+
+std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const FileDialogOptions& options) {
+    Asked.push_back({"save", options.Title, options.Filter});
+    return Next(SaveAnswers, "save", options.Filter);
+}
+
+std::optional<FontChoice> ScriptedDialogs::ChooseFont(QWidget*, const FontChoice& initial) {
+    Asked.push_back({"font", QString(), initial.Font.family()});
+    return Next(FontAnswers, "font", initial.Font.family());
+}
+
+std::optional<TColor> ScriptedDialogs::ChooseColor(QWidget*, TColor initial) {
+    Asked.push_back({"color", QString(), QString::number(initial)});
+    return Next(ColorAnswers, "color", QString::number(initial));
+}
+
+TModalResult ScriptedDialogs::Confirm(QWidget*, const QString& text) {
+    Asked.push_back({"confirm", QStringLiteral("Confirm"), text});
+    return Next(ConfirmAnswers, "confirm", text);
+}
+
+void ScriptedDialogs::ShowMessage(QWidget*, const QString& caption, const QString& text) {
+    Asked.push_back({"message", caption, text});
+}
+
+void ScriptedDialogs::ShowError(QWidget*, const QString& caption, const QString& text) {
+    Asked.push_back({"error", caption, text});
+}
+
+} // namespace dz

@@ -1,0 +1,240 @@
+#include "platform/TextCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace dz {
+namespace {
+
+// 0x80..0xBF of Windows-1251; 0xC0..0xFF are U+0410..U+044F and 0x00..0x7F are ASCII.
+constexpr char16_t HighHalf[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
+};
+
+struct Cp1251Tables {
+    std::array<char16_t, 256> ToUnicode{};
+    // Characters below U+0500 index directly; the few in U+2000.. are looked up in Punct.
+    std::array<int16_t, 0x500> Low{};
+    std::array<int16_t, 0x200> Punct{}; // U+2000..U+21FF
+
+    Cp1251Tables() {
+        Low.fill(-1);
+        Punct.fill(-1);
+        for (int b = 0; b < 256; ++b) {
+            char16_t ch = b < 0x80 ? char16_t(b) : b < 0xC0 ? HighHalf[b - 0x80] : char16_t(0x0410 + b - 0xC0);
+            ToUnicode[b] = ch;
+            if (ch < 0x500)
+                Low[ch] = int16_t(b);
+            else
+                Punct[ch - 0x2000] = int16_t(b);
+        }
+    }
+};
+
+const Cp1251Tables& Tables() {
+    static const Cp1251Tables tables;
+    return tables;
+}
+
+inline bool IsCont(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+} // namespace
+
+char16_t Cp1251ToUnicode(unsigned char byte) { return Tables().ToUnicode[byte]; }
+
+int UnicodeToCp1251(char16_t ch) {
+    const Cp1251Tables& t = Tables();
+    if (ch < 0x500)
+        return t.Low[ch];
+    if (ch >= 0x2000 && ch < 0x2200)
+        return t.Punct[ch - 0x2000];
+    return -1;
+}
+
+bool IsValidUtf8(const char* data, size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    while (p < end) {
+        // Plain ASCII runs are the common case: test eight bytes at a time.
+        while (end - p >= 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            if (chunk & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        if (c < 0xC2)
+            return false; // continuation byte or overlong two-byte lead
+        if (c < 0xE0) {
+            if (end - p < 2 || !IsCont(p[1]))
+                return false;
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3 || !IsCont(p[1]) || !IsCont(p[2]))
+                return false;
+            if (c == 0xE0 && p[1] < 0xA0)
+                return false; // overlong
+            if (c == 0xED && p[1] >= 0xA0)
+                return false; // surrogate
+            p += 3;
+        } else if (c < 0xF5) {
+            if (end - p < 4 || !IsCont(p[1]) || !IsCont(p[2]) || !IsCont(p[3]))
+                return false;
+            if (c == 0xF0 && p[1] < 0x90)
+                return false; // overlong
+            if (c == 0xF4 && p[1] >= 0x90)
+                return false; // above U+10FFFF
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t DecodeUtf8Into(const char* data, size_t size, char16_t* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    char16_t* o = out;
+    while (p < end) {
+        unsigned char c = *p;
+        if (c < 0x80) {
+            *o++ = c;
+            ++p;
+        } else if (c < 0xE0) {
+            *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            uint32_t cp = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            cp -= 0x10000;
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
+            p += 4;
+        }
+    }
+    return size_t(o - out);
+}
+
+size_t DecodeCp1251Into(const char* data, size_t size, char16_t* out) {
+    const char16_t* table = Tables().ToUnicode.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = table[p[i]];
+    return size;
+}
+
+DecodedText DecodeText(const char* data, size_t size) {
+    DecodedText result;
+    result.Encoding = IsValidUtf8(data, size) ? TextEncoding::Utf8 : TextEncoding::Windows1251;
+    result.Text.resize(size);
+    size_t n = result.Encoding == TextEncoding::Utf8 ? DecodeUtf8Into(data, size, result.Text.data())
+                                                    : DecodeCp1251Into(data, size, result.Text.data());
+    result.Text.resize(n);
+    return result;
+}
+
+namespace {
+
+inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+std::string EncodeUtf8(const std::u16string& text) {
+    const char16_t* p = text.data();
+    const size_t n = text.size();
+    // First pass: the exact size, so the second pass writes into a buffer sized once.
+    size_t bytes = 0;
+    for (size_t i = 0; i < n; ++i) {
+        char16_t c = p[i];
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(p[i + 1])) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3; // BMP character, or a lone surrogate written as U+FFFD
+    }
+    std::string out;
+    out.resize(bytes);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = p[i];
+        if (c < 0x80) {
+            *o++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            if (IsHighSurrogate(char16_t(c)) && i + 1 < n && IsLowSurrogate(p[i + 1])) {
+                uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+                ++i;
+                *o++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+                *o++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                continue;
+            }
+            if (IsHighSurrogate(char16_t(c)) || IsLowSurrogate(char16_t(c)))
+                c = 0xFFFD;
+            *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string EncodeText(const std::u16string& text, TextEncoding requested, TextEncoding* used) {
+    if (requested == TextEncoding::Windows1251) {
+        const Cp1251Tables& t = Tables();
+        std::string out;
+        out.resize(text.size());
+        char* o = out.data();
+        bool representable = true;
+        for (char16_t c : text) {
+            int b = c < 0x500 ? t.Low[c] : (c >= 0x2000 && c < 0x2200) ? t.Punct[c - 0x2000] : -1;
+            if (b < 0) {
+                representable = false;
+                break;
+            }
+            *o++ = static_cast<char>(b);
+        }
+        if (representable) {
+            if (used)
+                *used = TextEncoding::Windows1251;
+            return out;
+        }
+    }
+    if (used)
+        *used = TextEncoding::Utf8;
+    return EncodeUtf8(text);
+}
+
+std::string ToUtf8(const std::u16string& text) { return EncodeUtf8(text); }
+
+std::u16string FromUtf8(const std::string& text) {
+    return DecodeText(text.data(), text.size()).Text;
+}
+
+} // namespace dz

@@ -1,0 +1,49 @@
+#pragma once
+// Document and settings bytes: UTF-8 when they are valid UTF-8, otherwise Windows-1251 with
+// every byte value mapped to its own character, so a file read and written back unchanged
+// comes back byte for byte. The encoding a text was read in is kept for writing it back.
+
+#include <cstddef>
+#include <string>
+
+namespace dz {
+
+enum class TextEncoding { Utf8, Windows1251 };
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const char* data, size_t size);
+
+// The character a Windows-1251 byte stands for. 0x98, unassigned in the code page, maps to
+// U+0098 so that it survives a round trip.
+char16_t Cp1251ToUnicode(unsigned char byte);
+
+// The Windows-1251 byte for a character, or -1 when the code page has none.
+int UnicodeToCp1251(char16_t ch);
+
+// Decodes valid UTF-8 into out, which must have room for size characters (UTF-8 never
+// needs more UTF-16 units than bytes). Returns the number of units written.
+size_t DecodeUtf8Into(const char* data, size_t size, char16_t* out);
+
+// Decodes Windows-1251 into out (room for size characters); returns size.
+size_t DecodeCp1251Into(const char* data, size_t size, char16_t* out);
+
+struct DecodedText {
+    std::u16string Text;
+    TextEncoding Encoding = TextEncoding::Utf8;
+};
+
+// UTF-8 when the bytes are valid UTF-8, else Windows-1251.
+DecodedText DecodeText(const char* data, size_t size);
+inline DecodedText DecodeText(const std::string& bytes) { return DecodeText(bytes.data(), bytes.size()); }
+
+// Encodes text in the requested encoding. When the text holds a character Windows-1251
+// cannot represent, the whole text is written as UTF-8 instead (no character is ever lost)
+// and *used says so. A lone surrogate, which no encoding can hold, becomes U+FFFD.
+std::string EncodeText(const std::u16string& text, TextEncoding requested, TextEncoding* used = nullptr);
+
+// Convenience for short texts: the UTF-8 form of a UTF-16 text, and back (bytes that are
+// not valid UTF-8 read as Windows-1251, as documents do).
+std::string ToUtf8(const std::u16string& text);
+std::u16string FromUtf8(const std::string& text);
+
+} // namespace dz

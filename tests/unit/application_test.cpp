@@ -1,0 +1,84 @@
+#include "platform/Application.h"
+#include "platform/Colors.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+using namespace dz;
+
+TEST(ErrorBox, AddsAFullStopOnlyWhenMissing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"File not found", "File not found."},
+        {"Stream write error.", "Stream write error."},
+        {"Cannot open file \"/a.txt\". No such file or directory.",
+         "Cannot open file \"/a.txt\". No such file or directory."},
+        {"'12a' is not a valid integer value", "'12a' is not a valid integer value."},
+        {"Done!", "Done!."},
+        {"", ""},
+    };
+    for (auto [message, text] : cases)
+        EXPECT_EQ(ErrorBoxText(message), text) << message;
+}
+
+TEST(Guard, SwallowsTheSilentAbortAndShowsEverythingElse) {
+    ScriptedDialogs dialogs;
+    EXPECT_TRUE(TApplication::Guard([] {}));
+    EXPECT_FALSE(TApplication::Guard([] { Abort(); }));
+    EXPECT_TRUE(dialogs.Asked.empty());
+
+    EXPECT_FALSE(TApplication::Guard([] { throw EInOutError(5); }));
+    EXPECT_FALSE(TApplication::Guard([] { throw std::bad_alloc(); }));
+    EXPECT_FALSE(TApplication::Guard([] { throw std::runtime_error("Boom."); }));
+    EXPECT_FALSE(TApplication::Guard([] { throw 42; }));
+    EXPECT_EQ(dialogs.Errors(),
+              QStringList({"File access denied.", "Out of memory.", "Boom.", "Unknown error."}));
+
+    int seen = 0;
+    auto slot = Guarded([&](int v) { seen = v; });
+    slot(7);
+    EXPECT_EQ(seen, 7);
+    auto noArgs = Guarded([&] { throw EWriteError(); });
+    noArgs(true); // signal arguments the handler does not take are dropped
+    EXPECT_EQ(dialogs.Errors().back(), "Stream write error.");
+}
+
+TEST(ScriptedDialogs, AnswersFromTheQueueAndFailsLoudlyWhenEmpty) {
+    {
+        ScriptedDialogs dialogs;
+        EXPECT_EQ(&Dialogs(), &dialogs);
+        dialogs.ConfirmAnswers = {TModalResult::mrNo};
+        EXPECT_EQ(Dialogs().Confirm(nullptr, "Save?"), TModalResult::mrNo);
+        EXPECT_THROW(Dialogs().Confirm(nullptr, "Again?"), std::logic_error);
+        EXPECT_THROW(Dialogs().OpenFile(nullptr, {}), std::logic_error);
+        ASSERT_EQ(dialogs.Asked.size(), 3u);
+        EXPECT_EQ(dialogs.Asked[0].Caption, "Confirm");
+        EXPECT_EQ(dialogs.Asked[1].Text, "Again?");
+        {
+            ScriptedDialogs inner;
+            EXPECT_EQ(&Dialogs(), &inner);
+        }
+        EXPECT_EQ(&Dialogs(), &dialogs);
+    }
+    EXPECT_NE(dynamic_cast<QtDialogs*>(&Dialogs()), nullptr);
+}
+
+TEST(FileDialogFilter, BecomesQtNameFilters) {
+    EXPECT_EQ(QtNameFilters("Допустимые типы|*.txt;*.htm*|Все файлы|*.*"),
+              QStringList({"Допустимые типы (*.txt *.htm*)", "Все файлы (*)"}));
+    EXPECT_EQ(QtNameFilters("Текстовый файл|*.txt|Любой файл"),
+              QStringList({"Текстовый файл (*.txt)", "Любой файл (*)"}));
+    EXPECT_EQ(QtNameFilters(""), QStringList());
+}
+
+TEST(Colors, PlainValuesAndSystemColours) {
+    EXPECT_EQ(ColorToQColor(clRed), QColor(255, 0, 0));
+    EXPECT_EQ(ColorToQColor(0x00804020), QColor(0x20, 0x40, 0x80));
+    EXPECT_EQ(QColorToColor(QColor(0x20, 0x40, 0x80)), 0x00804020);
+    EXPECT_EQ(QColorToColor(ColorToQColor(clWhite)), clWhite);
+    // Without an application there is no palette: the classic values stand in.
+    EXPECT_EQ(ColorToQColor(clWindowText), QColor(Qt::black));
+    EXPECT_EQ(ColorToQColor(clWindow), QColor(Qt::white));
+}

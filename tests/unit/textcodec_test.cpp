@@ -1,0 +1,72 @@
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace dz;
+
+TEST(TextCodec, EveryWindows1251ByteMapsToItsOwnCharacterAndBack) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    DecodedText decoded = DecodeText(all);
+    ASSERT_EQ(decoded.Encoding, TextEncoding::Windows1251);
+    ASSERT_EQ(decoded.Text.size(), 256u);
+    EXPECT_EQ(std::set<char16_t>(decoded.Text.begin(), decoded.Text.end()).size(), 256u);
+    EXPECT_EQ(decoded.Text[0xC0], u'А');
+    EXPECT_EQ(decoded.Text[0xFF], u'я');
+    EXPECT_EQ(decoded.Text[0xA8], u'Ё');
+    EXPECT_EQ(decoded.Text[0x88], u'€');
+    EXPECT_EQ(decoded.Text[0xB9], u'№');
+    EXPECT_EQ(decoded.Text[0x98], char16_t(0x98));
+
+    TextEncoding used = TextEncoding::Utf8;
+    EXPECT_EQ(EncodeText(decoded.Text, TextEncoding::Windows1251, &used), all);
+    EXPECT_EQ(used, TextEncoding::Windows1251);
+}
+
+TEST(TextCodec, ValidUtf8StaysUtf8) {
+    const std::string text = "plain ASCII line\r\nПривет, мир € 𝄞 end";
+    DecodedText decoded = DecodeText(text);
+    EXPECT_EQ(decoded.Encoding, TextEncoding::Utf8);
+    EXPECT_EQ(decoded.Text, u"plain ASCII line\r\nПривет, мир € 𝄞 end");
+    TextEncoding used = TextEncoding::Windows1251;
+    EXPECT_EQ(EncodeText(decoded.Text, TextEncoding::Utf8, &used), text);
+    EXPECT_EQ(used, TextEncoding::Utf8);
+    EXPECT_EQ(DecodeText(std::string()).Encoding, TextEncoding::Utf8);
+}
+
+TEST(TextCodec, InvalidUtf8FallsBackToWindows1251AndRoundTrips) {
+    // Each is invalid UTF-8 somewhere after a valid stretch, so the whole text is 1251.
+    const std::string cases[] = {
+        "caf\xC3\xA9 \xCF\xF0\xE8\xE2\xE5\xF2",   // valid é, then 1251 "Привет"
+        std::string("abc\xC3", 4),                 // truncated sequence at the end
+        "\xC0\xAF",                                // overlong "/"
+        "\xED\xA0\x80",                            // encoded surrogate
+        "\xF4\x90\x80\x80",                        // above U+10FFFF
+        "\x80 lone continuation",
+        std::string("long ASCII prefix to pass the 8-byte path\xFF", 44),
+    };
+    for (const std::string& bytes : cases) {
+        EXPECT_FALSE(IsValidUtf8(bytes.data(), bytes.size())) << bytes;
+        DecodedText decoded = DecodeText(bytes);
+        EXPECT_EQ(decoded.Encoding, TextEncoding::Windows1251) << bytes;
+        EXPECT_EQ(EncodeText(decoded.Text, decoded.Encoding), bytes);
+    }
+    EXPECT_EQ(DecodeText(cases[0]).Text, u"cafГ© Привет");
+}
+
+TEST(TextCodec, UnrepresentableCharacterIsWrittenAsUtf8) {
+    const std::u16string text = u"Привет 日本 𝄞";
+    TextEncoding used = TextEncoding::Windows1251;
+    std::string bytes = EncodeText(text, TextEncoding::Windows1251, &used);
+    EXPECT_EQ(used, TextEncoding::Utf8);
+    EXPECT_EQ(DecodeText(bytes).Text, text);
+
+    // A lone surrogate cannot be stored anywhere: it becomes U+FFFD and the rest survives.
+    std::u16string lone = u"a";
+    lone += char16_t(0xD800);
+    lone += u"b";
+    EXPECT_EQ(EncodeText(lone, TextEncoding::Utf8), "a\xEF\xBF\xBD" "b");
+}
