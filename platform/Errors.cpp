@@ -54,6 +54,7 @@ int IoErrorCodeFromErrno(int errnoValue) {
     case ETXTBSY: return 32;
     case ENOSPC: return 101;
     case EDQUOT: return 101;
+    case EIO: return 31; // a device failure, not "File access denied" (errno 5)
     default: return errnoValue > 0 ? errnoValue : 1;
     }
 }

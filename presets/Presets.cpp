@@ -1,0 +1,167 @@
+#include "presets/Presets.h"
+
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/PresetsPath.h"
+#include "platform/StrToInt.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dz {
+
+TPresets Presets;
+
+const std::string DefaultPresetsFile = "0\r\n16777215\r\n12\r\nTimes New Roman\r\nenglish\r\n";
+
+namespace {
+
+class Reader {
+public:
+    Reader(const char* data, size_t size)
+        : p_(reinterpret_cast<const unsigned char*>(data)), end_(p_ + size) {}
+
+    // False when the number text is not a valid integer; value is then untouched.
+    bool ReadInteger(int32_t& value) {
+        while (p_ < end_ && *p_ <= 32)
+            ++p_;
+        if (p_ == end_) {
+            value = 0;
+            return true;
+        }
+        const unsigned char* start = p_;
+        while (p_ < end_ && *p_ > 32 && p_ - start < 32)
+            ++p_;
+        int32_t parsed = 0;
+        bool ok = ParseInt32(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(p_), parsed);
+        SkipLine();
+        if (ok)
+            value = parsed;
+        return ok;
+    }
+
+    std::string ReadText() {
+        std::string text;
+        while (p_ < end_ && *p_ != '\n') {
+            // CR LF ends the line; a CR on its own is dropped and the text goes on.
+            if (*p_ != '\r')
+                text += char(*p_);
+            ++p_;
+        }
+        if (p_ < end_)
+            ++p_; // the LF
+        return text;
+    }
+
+private:
+    void SkipLine() {
+        while (p_ < end_ && *p_ != '\n')
+            ++p_;
+        if (p_ < end_)
+            ++p_;
+    }
+
+    const unsigned char* p_;
+    const unsigned char* end_;
+};
+
+[[noreturn]] void ThrowIo(int errnoValue, const std::string& fileName) {
+    throw EInOutError(IoErrorCodeFor(errnoValue, fileName));
+}
+
+} // namespace
+
+TPresetsFile ParsePresets(const char* data, size_t size) {
+    TPresetsFile file;
+    Reader reader(data, size);
+    auto integer = [&](int32_t& field, unsigned bit) {
+        if (reader.ReadInteger(field)) {
+            file.Valid |= bit;
+        } else if (file.ErrorCode == 0) {
+            file.ErrorCode = 106;
+            file.FirstError = bit;
+        }
+    };
+    integer(file.TextColor, pfTextColor);
+    integer(file.BackColor, pfBackColor);
+    integer(file.FontSize, pfFontSize);
+    file.FontName = reader.ReadText();
+    file.Language = reader.ReadText();
+    file.Valid |= pfFontName | pfLanguage;
+    return file;
+}
+
+std::string FormatPresets(const TPresets& presets) {
+    std::string out;
+    out.reserve(40 + presets.FontName.size() + presets.Language.size());
+    for (int32_t value : {presets.TextColor, presets.BackColor, presets.FontSize})
+        out += std::to_string(value) + "\r\n";
+    out += presets.FontName + "\r\n";
+    out += presets.Language + "\r\n";
+    return out;
+}
+
+void LoadPresets(TPresets& presets, const std::string& fileName) {
+    // An existing file that can be opened for reading and writing is used as it is; anything
+    // else (missing, read-only, locked) is replaced by the default file, which reports why
+    // it could not be when that fails too.
+    int probe = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+    } else {
+        FileResult written = TryWriteFileSafely(fileName, DefaultPresetsFile.data(), DefaultPresetsFile.size());
+        if (!written)
+            ThrowIo(written.Errno, fileName);
+    }
+    std::string bytes;
+    FileResult read = TryReadWholeFile(fileName, bytes);
+    if (!read)
+        ThrowIo(read.Errno, fileName);
+
+    // Fields are taken in file order up to the first bad number, which stops the reading;
+    // the bad field itself keeps its previous value.
+    const TPresetsFile file = ParsePresets(bytes);
+    auto take = [&](unsigned bit, auto& field, const auto& value) {
+        if (!(file.Valid & bit))
+            throw EInOutError(file.ErrorCode);
+        field = value;
+        presets.Known |= bit;
+    };
+    take(pfTextColor, presets.TextColor, file.TextColor);
+    take(pfBackColor, presets.BackColor, file.BackColor);
+    take(pfFontSize, presets.FontSize, file.FontSize);
+    take(pfFontName, presets.FontName, file.FontName);
+    take(pfLanguage, presets.Language, file.Language);
+}
+
+void SavePresets(const TPresets& presets, const std::string& fileName) {
+    if (presets.Known == 0)
+        return; // nothing read or changed in this run: the stored settings stand as they are
+    TPresets out = presets;
+    if (presets.Known != pfAll) {
+        // Fields this run never saw keep what the file holds now; a field the file cannot
+        // supply (missing file, bad number) gets the default.
+        std::string bytes;
+        TPresetsFile stored = TryReadWholeFile(fileName, bytes) ? ParsePresets(bytes) : TPresetsFile{};
+        const TPresetsFile defaults = ParsePresets(DefaultPresetsFile);
+        auto keep = [&](unsigned bit, auto& field, const auto& storedValue, const auto& defaultValue) {
+            if (!(presets.Known & bit))
+                field = (stored.Valid & bit) ? storedValue : defaultValue;
+        };
+        keep(pfTextColor, out.TextColor, stored.TextColor, defaults.TextColor);
+        keep(pfBackColor, out.BackColor, stored.BackColor, defaults.BackColor);
+        keep(pfFontSize, out.FontSize, stored.FontSize, defaults.FontSize);
+        keep(pfFontName, out.FontName, stored.FontName, defaults.FontName);
+        keep(pfLanguage, out.Language, stored.Language, defaults.Language);
+    }
+    const std::string bytes = FormatPresets(out);
+    FileResult written = TryWriteFileSafely(fileName, bytes.data(), bytes.size());
+    if (!written)
+        ThrowIo(written.Errno, fileName);
+}
+
+void LoadPresets() { LoadPresets(Presets, PresetsFileName()); }
+
+void SavePresets() { SavePresets(Presets, PresetsFileName()); }
+
+} // namespace dz

@@ -1,0 +1,249 @@
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/PresetsPath.h"
+#include "presets/Presets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace dz;
+
+namespace {
+
+struct ReadCase {
+    const char* Name;
+    std::string Bytes;
+    int32_t TextColor, BackColor, FontSize;
+    std::string FontName, Language;
+    unsigned FirstError; // 0: no error
+};
+
+TEST(PresetsReader, ToleratesWhatTheFormatAllows) {
+    const ReadCase cases[] = {
+        {"empty file", "", 0, 0, 0, "", "", 0},
+        {"default file", DefaultPresetsFile, 0, 16777215, 12, "Times New Roman", "english", 0},
+        {"LF only", "1\n2\n3\nArial\nrussian\n", 1, 2, 3, "Arial", "russian", 0},
+        {"blank line first", "\r\n" + DefaultPresetsFile, 0, 16777215, 12, "Times New Roman", "english", 0},
+        {"blanks and tabs before numbers", " \t5\r\n\r\n\r\n  6\r\n7\r\nA\r\nB\r\n", 5, 6, 7, "A", "B", 0},
+        {"number then blank and text", "0\r\n0\r\n12 abc\r\nA\r\nB\r\n", 0, 0, 12, "A", "B", 0},
+        {"number run into letters", "1\r\n2\r\n12abc\r\nA\r\nB\r\n", 1, 2, 0, "A", "B", pfFontSize},
+        {"dollar hex", "$FF\r\n0\r\n0\r\n\r\n\r\n", 255, 0, 0, "", "", 0},
+        {"hex and sign forms", "+x1A\r\n-0X10\r\n0x7fffffff\r\n\r\n\r\n", 26, -16, 2147483647, "", "", 0},
+        {"negative colours", "-16777208\r\n-2147483648\r\n12\r\nA\r\nB\r\n", -16777208, INT32_MIN, 12, "A", "B", 0},
+        {"overflow", "2147483648\r\n1\r\n2\r\nA\r\nB\r\n", 0, 1, 2, "A", "B", pfTextColor},
+        {"only 32 bytes of number text", std::string(32, '0') + "1\r\n3\r\n", 0, 3, 0, "", "", 0},
+        {"missing lines", "5\r\n6\r\n", 5, 6, 0, "", "", 0},
+        {"last line without line end", "1\r\n2\r\n3\r\nA\r\nrussian", 1, 2, 3, "A", "russian", 0},
+        {"long name, trailing blanks, capital E",
+         "0\r\n0\r\n9\r\nA Very Long Font Face Name Beyond 31 Chars  \r\nEnglish\r\n", 0, 0, 9,
+         "A Very Long Font Face Name Beyond 31 Chars  ", "English", 0},
+        {"lone CR dropped from text", "0\r\n0\r\n0\r\nAr\rial\r\r\nC", 0, 0, 0, "Arial", "C", 0},
+        {"single-byte name kept as bytes", "0\r\n0\r\n0\r\n\xD2\xE0\xE9\xEC\r\nrussian\r\n", 0, 0, 0,
+         "\xD2\xE0\xE9\xEC", "russian", 0},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPresetsFile file = ParsePresets(c.Bytes);
+        EXPECT_EQ(file.TextColor, c.TextColor);
+        EXPECT_EQ(file.BackColor, c.BackColor);
+        EXPECT_EQ(file.FontSize, c.FontSize);
+        EXPECT_EQ(file.FontName, c.FontName);
+        EXPECT_EQ(file.Language, c.Language);
+        EXPECT_EQ(file.FirstError, c.FirstError);
+        EXPECT_EQ(file.ErrorCode, c.FirstError ? 106 : 0);
+    }
+}
+
+TEST(PresetsWriter, WritesFiveCrLfLinesInDecimal) {
+    TPresets presets;
+    EXPECT_EQ(FormatPresets(presets), std::string("0\r\n0\r\n0\r\n\r\n\r\n"));
+    presets.TextColor = 0;
+    presets.BackColor = 16777215;
+    presets.FontSize = 12;
+    presets.FontName = "Times New Roman";
+    presets.Language = "english";
+    EXPECT_EQ(FormatPresets(presets), DefaultPresetsFile);
+    EXPECT_EQ(DefaultPresetsFile.size(), 43u);
+    presets.TextColor = -16777208;
+    EXPECT_EQ(FormatPresets(presets).substr(0, 11), "-16777208\r\n");
+}
+
+// Each test works on a presets file in its own temporary folder.
+class PresetsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dadodez-presets-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/presets.dat";
+        setenv("DADODEZ_PRESETS", path_.c_str(), 1);
+    }
+    void TearDown() override {
+        chmod(dir_.c_str(), 0755);
+        std::string command = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    std::string Read() { return ReadWholeFile(path_); }
+    void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+    bool Exists() { return access(path_.c_str(), F_OK) == 0; }
+    static int IoCode(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EInOutError& e) {
+            return e.ErrorCode;
+        }
+        return 0;
+    }
+    static int OpenHandles() {
+        int n = 0;
+        if (DIR* d = opendir("/proc/self/fd")) {
+            while (readdir(d))
+                ++n;
+            closedir(d);
+        }
+        return n;
+    }
+
+    std::string dir_, path_;
+};
+
+TEST_F(PresetsFile, NoFileCreatesTheDefaultFileAndReadsIt) {
+    TPresets presets;
+    LoadPresets(presets, PresetsFileName());
+    EXPECT_EQ(Read(), DefaultPresetsFile);
+    EXPECT_EQ(presets.BackColor, 16777215);
+    EXPECT_EQ(presets.FontSize, 12);
+    EXPECT_EQ(presets.FontName, "Times New Roman");
+    EXPECT_EQ(presets.Language, "english");
+    EXPECT_EQ(presets.FontPitch, TFontPitch::fpDefault);
+    EXPECT_TRUE(presets.IsKnown(pfAll));
+}
+
+TEST_F(PresetsFile, EveryFieldIsWrittenBackByteForByte) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "0\r\n0\r\n0\r\n\r\n\r\n"}, // the empty file comes back as 13 bytes
+        {"1\n2\n3\nArial\nrussian\n", "1\r\n2\r\n3\r\nArial\r\nrussian\r\n"},
+        {"$FF\r\n-16777208\r\n+8\r\nName With Blanks  \r\nEnglish\r\n",
+         "255\r\n-16777208\r\n8\r\nName With Blanks  \r\nEnglish\r\n"},
+        {"0\r\n0\r\n10\r\n\xD2\xE0\xE9\xEC\r\nrussian\r\n", "0\r\n0\r\n10\r\n\xD2\xE0\xE9\xEC\r\nrussian\r\n"},
+    };
+    for (const auto& [stored, rewritten] : cases) {
+        Write(stored);
+        TPresets presets;
+        LoadPresets(presets, path_);
+        SavePresets(presets, path_);
+        EXPECT_EQ(Read(), rewritten);
+    }
+}
+
+TEST_F(PresetsFile, ABadNumberStopsReadingAndKeepsTheOldValues) {
+    Write("7\r\n12abc\r\n9\r\nArial\r\nrussian\r\n");
+    TPresets presets;
+    presets.BackColor = 111;
+    presets.FontSize = 222;
+    EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 106);
+    EXPECT_EQ(presets.TextColor, 7);
+    EXPECT_EQ(presets.BackColor, 111);
+    EXPECT_EQ(presets.FontSize, 222);
+    EXPECT_EQ(presets.Known, unsigned(pfTextColor));
+
+    // The close writes what this run read or changed; the rest comes from the stored file,
+    // and the unreadable number becomes the default.
+    presets.SetFontSize(14);
+    SavePresets(presets, path_);
+    EXPECT_EQ(Read(), "7\r\n16777215\r\n14\r\nArial\r\nrussian\r\n");
+}
+
+TEST_F(PresetsFile, NeverReadValuesAreNotWrittenOverTheStoredOnes) {
+    const std::string stored = "$10\r\n5\r\n9\r\nArial\r\nrussian\r\n";
+    Write(stored);
+    TPresets untouched; // start-up never reached LoadPresets
+    SavePresets(untouched, path_);
+    EXPECT_EQ(Read(), stored);
+
+    TPresets changed;
+    changed.SetLanguage("english");
+    SavePresets(changed, path_);
+    EXPECT_EQ(Read(), "16\r\n5\r\n9\r\nArial\r\nenglish\r\n");
+
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    SavePresets(untouched, path_);
+    EXPECT_FALSE(Exists());
+    TPresets colourOnly;
+    colourOnly.SetTextColor(255);
+    SavePresets(colourOnly, path_);
+    EXPECT_EQ(Read(), "255\r\n16777215\r\n12\r\nTimes New Roman\r\nenglish\r\n");
+}
+
+TEST_F(PresetsFile, FileFailuresGiveTheRunTimeCodes) {
+    const int handles = OpenHandles();
+    TPresets presets;
+    presets.SetLanguage("russian");
+
+    // Folder missing: path not found.
+    const std::string missing = dir_ + "/no/such/presets.dat";
+    EXPECT_EQ(IoCode([&] { LoadPresets(presets, missing); }), 3);
+    EXPECT_EQ(IoCode([&] { SavePresets(presets, missing); }), 3);
+
+    // Disk full while writing: the stored file stays as it was.
+    Write(DefaultPresetsFile);
+    {
+        ScopedWriteFault full(ScopedWriteFault::Write, ENOSPC, 5);
+        EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 101);
+    }
+    EXPECT_EQ(Read(), DefaultPresetsFile);
+    {
+        ScopedWriteFault denied(ScopedWriteFault::Create, EACCES);
+        ASSERT_EQ(unlink(path_.c_str()), 0);
+        EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+        EXPECT_EQ(presets.Language, "russian") << "nothing read after a failed create";
+    }
+    EXPECT_EQ(OpenHandles(), handles);
+    EXPECT_EQ(EInOutError(101).Message(), "Disk full");
+}
+
+TEST_F(PresetsFile, PermissionsAreHonoured) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    TPresets presets;
+    presets.SetLanguage("russian");
+
+    // A read-only file fails the existence test and cannot be replaced.
+    Write("1\r\n2\r\n3\r\nA\r\nB\r\n");
+    ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+    EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+    EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5);
+    EXPECT_EQ(Read(), "1\r\n2\r\n3\r\nA\r\nB\r\n");
+
+    // A folder that forbids creating files, with no file in it.
+    ASSERT_EQ(unlink(path_.c_str()), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+}
+
+TEST(PresetsPath, EnvironmentAndConfigFolder) {
+    char pattern[] = "/tmp/dadodez-xdg-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string base = pattern;
+    setenv("DADODEZ_PRESETS", "/some/where/p.dat", 1);
+    EXPECT_EQ(PresetsFileName(), "/some/where/p.dat");
+    unsetenv("DADODEZ_PRESETS");
+    setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+    EXPECT_EQ(PresetsFileName(), base + "/config/dadodez/presets.dat");
+    struct stat st;
+    EXPECT_EQ(stat((base + "/config/dadodez").c_str(), &st), 0) << "folder created";
+    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    setenv("HOME", base.c_str(), 1);
+    EXPECT_EQ(PresetsFileName(), base + "/.config/dadodez/presets.dat");
+    unsetenv("XDG_CONFIG_HOME");
+    std::string command = "rm -rf '" + base + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+} // namespace
