@@ -1,0 +1,118 @@
+#pragma once
+// The hard lines of a text: for each line its length (line end included) and how many
+// display lines word wrap makes of it, with the wrap's break offsets when there are several.
+// Lines are kept in blocks with prefix sums over the blocks, so position <-> line and
+// display line <-> line are O(log n + block size) and an edit touches one block.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace dz {
+
+struct LineRecord {
+    int32_t Length = 0; // characters, CR LF included
+    // Display lines of this line (>= 1); an estimate while Stale.
+    int32_t Display = 1;
+    bool Stale = false;
+    // Offsets within the line at which display lines 2.. start; empty for one display line.
+    std::unique_ptr<std::vector<int32_t>> Breaks;
+};
+
+class LineIndex {
+public:
+    LineIndex();
+
+    int Count() const { return lineCount_; }
+    int TotalChars() const { return totalChars_; }
+    int TotalDisplay() const { return totalDisplay_; }
+    int StaleCount() const { return staleCount_; }
+
+    // Rebuilding from scratch: Clear, Append every line, then Finish.
+    void Clear();
+    void Append(int length, int display, bool stale);
+    void Finish();
+
+    const LineRecord& Line(int line) const;
+    int LineStart(int line) const;
+    int DisplayStart(int line) const;
+    // The last line starting at or before pos (pos is clamped to the text).
+    int LineAtChar(int pos, int* lineStart = nullptr) const;
+    // The line holding display line d (clamped to the display lines).
+    int LineAtDisplay(int d, int* displayStart = nullptr) const;
+
+    // Replaces lines [first, first + count) by lines of the given lengths, all stale with one
+    // display line until SetWrap gives them their wrap.
+    void Replace(int first, int count, const std::vector<int32_t>& lengths);
+    // Gives a line its wrap (breaks may be null for one display line).
+    void SetWrap(int line, int display, bool stale, std::unique_ptr<std::vector<int32_t>> breaks);
+    // Takes a line's breaks away (for a re-wrap that reuses them); its count stays.
+    std::unique_ptr<std::vector<int32_t>> TakeBreaks(int line);
+    // The first stale line at or after line, or -1.
+    int NextStale(int line) const;
+
+    // Visits the stale lines from line on, in order: fn(line, lineStart, record) may set the
+    // record's Display, Stale and Breaks, and returns false to stop. The sums follow.
+    template <class Fn>
+    void ForStale(int line, Fn&& fn);
+
+private:
+    struct Block {
+        std::vector<LineRecord> Lines;
+        int Chars = 0;
+        int Display = 0;
+        int Stale = 0;
+    };
+    struct Fenwick {
+        std::vector<int> Tree;
+        void Build(const std::vector<int>& values);
+        void Add(int index, int delta);
+        int Prefix(int count) const; // sum of the first count values
+        // Largest k with Prefix(k) <= target (0 <= k <= size).
+        int Search(int target) const;
+    };
+
+    void Locate(int line, int* block, int* offset) const;
+    void BlockChanged(int block);
+    void Rebuild();
+    void Normalise(int block);
+    void Recount(Block& block);
+
+    std::vector<Block> blocks_;
+    Fenwick lines_, chars_, display_;
+    int lineCount_ = 0, totalChars_ = 0, totalDisplay_ = 0, staleCount_ = 0;
+};
+
+template <class Fn>
+void LineIndex::ForStale(int line, Fn&& fn) {
+    if (staleCount_ == 0 || line >= lineCount_)
+        return;
+    int b, i;
+    Locate(line, &b, &i);
+    int lineNo = line - i;
+    int start = chars_.Prefix(b);
+    for (; b < static_cast<int>(blocks_.size()); ++b, i = 0) {
+        Block& block = blocks_[b];
+        const int n = static_cast<int>(block.Lines.size());
+        if (block.Stale == 0) {
+            lineNo += n;
+            start += block.Chars;
+            continue;
+        }
+        for (int k = 0; k < i; ++k)
+            start += block.Lines[k].Length;
+        bool go = true;
+        for (int k = i; k < n; ++k) {
+            LineRecord& r = block.Lines[k];
+            if (r.Stale && go)
+                go = fn(lineNo + k, start, r);
+            start += r.Length;
+        }
+        lineNo += n;
+        BlockChanged(b);
+        if (!go)
+            return;
+    }
+}
+
+} // namespace dz

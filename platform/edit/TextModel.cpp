@@ -1,0 +1,429 @@
+#include "platform/edit/TextModel.h"
+
+#include <QChar>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace dz {
+
+namespace {
+
+// Where a CR LF pair ends in a run of text: calls fn(offset after the LF) for each one.
+template <class Fn>
+void ScanLineEnds(const char16_t* p, int n, int base, Fn&& fn) {
+    for (int i = 0; i + 1 < n; ++i) {
+        if (p[i] == u'\r' && p[i + 1] == u'\n') {
+            fn(base + i + 2);
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
+TextModel::TextModel() : metrics_(std::make_shared<FixedMetrics>(8.f, 64.f)) {}
+
+int TextModel::HardLineLength(int line) const {
+    const int length = index_.Line(line).Length;
+    return line < index_.Count() - 1 ? length - 2 : length;
+}
+
+int TextModel::Estimate(int contentLength) const {
+    if (!wrap_ || contentLength == 0)
+        return 1;
+    const float width = std::max(width_, 1.f);
+    const double lines = std::ceil(contentLength * double(metrics_->AverageWidth()) / width);
+    return std::max(1, static_cast<int>(std::min(lines, double(contentLength))));
+}
+
+void TextModel::SetText(std::u16string&& text) {
+    store_.Assign(std::move(text));
+    Reindex();
+}
+
+void TextModel::Reindex() {
+    index_.Clear();
+    const int n = store_.Length();
+    TextStore::Pieces pieces = store_.Range(0, n);
+    int lineStart = 0;
+    auto addLine = [&](int end) {
+        index_.Append(end - lineStart, 1, false);
+        lineStart = end;
+    };
+    // Assign leaves the gap at the end, so the text is one piece; be general anyway.
+    if (pieces.Second.empty()) {
+        ScanLineEnds(pieces.First.data(), static_cast<int>(pieces.First.size()), 0, addLine);
+    } else {
+        std::u16string all = store_.Text();
+        ScanLineEnds(all.data(), n, 0, addLine);
+    }
+    index_.Append(n - lineStart, 1, false);
+    index_.Finish();
+    if (wrap_)
+        MarkAllStale();
+}
+
+void TextModel::MarkAllStale() {
+    // Every line gets an estimate now and its exact count when wrapped.
+    const int count = index_.Count();
+    LineIndex fresh;
+    fresh.Clear();
+    for (int line = 0; line < count; ++line) {
+        const int length = index_.Line(line).Length;
+        const int content = line < count - 1 ? length - 2 : length;
+        fresh.Append(length, wrap_ ? Estimate(content) : 1, wrap_);
+    }
+    fresh.Finish();
+    index_ = std::move(fresh);
+    sliceCursor_ = 0;
+    if (store_.Length() <= SyncWrapLimit)
+        FinishWrap();
+}
+
+void TextModel::SetMetrics(std::shared_ptr<TextMetrics> metrics) {
+    metrics_ = std::move(metrics);
+    if (wrap_)
+        MarkAllStale();
+}
+
+void TextModel::SetWrap(bool wrap, float width) {
+    if (wrap == wrap_ && (!wrap || width == width_))
+        return;
+    wrap_ = wrap;
+    width_ = width;
+    MarkAllStale();
+}
+
+bool TextModel::WrapSlice(int budget) {
+    if (!WrapPending())
+        return false;
+    const int count = index_.Count();
+    int spent = 0;
+    std::vector<int32_t>& breaks = scratch_;
+    auto wrapOne = [&](int line, int start, LineRecord& r) {
+        const int content = line < count - 1 ? r.Length - 2 : r.Length;
+        breaks.clear();
+        int display = 1;
+        if (wrap_ && content > 0) {
+            TextStore::Pieces pieces = store_.Range(start, start + content);
+            WrapRequest request;
+            request.First = pieces.First;
+            request.Second = pieces.Second;
+            request.Width = width_;
+            if (WrapLine(request, *metrics_, breaks)) {
+                display = static_cast<int>(breaks.size()) + 1;
+            } else {
+                breaks.clear();
+                display = metrics_->ShapeWrap(store_.Copy(start, content), width_, breaks);
+            }
+        }
+        r.Display = display;
+        r.Stale = false;
+        r.Breaks = breaks.empty() ? nullptr : std::make_unique<std::vector<int32_t>>(breaks);
+        spent += content + 16;
+        sliceCursor_ = line + 1;
+        return spent < budget;
+    };
+    index_.ForStale(sliceCursor_, wrapOne);
+    if (WrapPending() && spent < budget) {
+        // Lines before the cursor turned stale again (edits); start over from the top.
+        sliceCursor_ = 0;
+        index_.ForStale(0, wrapOne);
+    }
+    return WrapPending();
+}
+
+void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editAt, int editEnd,
+                            int shift) const {
+    const LineRecord& r = index_.Line(line);
+    const int start = index_.LineStart(line);
+    const int content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
+    std::vector<int32_t>& breaks = scratch_;
+    breaks.clear();
+    int display = 1;
+    if (wrap_ && content > 0) {
+        TextStore::Pieces pieces = store_.Range(start, start + content);
+        WrapRequest request;
+        request.First = pieces.First;
+        request.Second = pieces.Second;
+        request.Width = width_;
+        if (old && !old->empty()) {
+            // A break is decided by a character at most two display lines further on, so
+            // re-wrap from two display lines before the edit's and keep the breaks before.
+            const int k = static_cast<int>(std::upper_bound(old->begin(), old->end(), editAt) -
+                                           old->begin());
+            const int keep = k >= 2 ? k - 2 : 0;
+            breaks.assign(old->begin(), old->begin() + keep);
+            request.From = keep > 0 ? (*old)[keep - 1] : 0;
+            request.Old = old;
+            request.AgreeFrom = editEnd;
+            request.Shift = shift;
+        }
+        if (WrapLine(request, *metrics_, breaks)) {
+            display = static_cast<int>(breaks.size()) + 1;
+        } else {
+            breaks.clear();
+            display = metrics_->ShapeWrap(store_.Copy(start, content), width_, breaks);
+        }
+    }
+    index_.SetWrap(line, display, false,
+                   breaks.empty() ? nullptr : std::make_unique<std::vector<int32_t>>(breaks));
+}
+
+void TextModel::EnsureWrapped(int line) const {
+    if (index_.Line(line).Stale)
+        WrapLineNow(line);
+}
+
+void TextModel::Replace(int start, int removed, std::u16string_view text) {
+    const int inserted = static_cast<int>(text.size());
+    const int lineCount = index_.Count();
+    int firstStart = 0, lastStart = 0;
+    const int first = index_.LineAtChar(start, &firstStart);
+    const int last = index_.LineAtChar(start + removed, &lastStart);
+    const int lastLength = index_.Line(last).Length;
+    const bool lastIsFinal = last == lineCount - 1;
+    const int regionEndOld = lastStart + lastLength;
+    // The old line end of `last` survives when the edit ends before its CR.
+    const bool lastEndKept = !lastIsFinal && regionEndOld - 2 >= start + removed;
+
+    // A single long line edited in place can reuse its breaks.
+    std::unique_ptr<std::vector<int32_t>> oldBreaks;
+    const bool sameLine = first == last && !index_.Line(first).Stale;
+    if (sameLine && wrap_)
+        oldBreaks = index_.TakeBreaks(first);
+
+    store_.Replace(start, removed, text);
+    const int delta = inserted - removed;
+    const int n = store_.Length();
+
+    // Line ends in the new text between the region's start and its old end: those in or
+    // next to the inserted text, then the surviving old end of `last`.
+    std::vector<int32_t> ends;
+    const int scanFrom = std::max(firstStart, start - 1);
+    const int scanTo = std::min(n - 1, start + inserted); // CR positions < scanTo
+    for (int p = scanFrom; p < scanTo; ++p) {
+        if (store_.At(p) == u'\r' && store_.At(p + 1) == u'\n') {
+            ends.push_back(p + 2);
+            ++p;
+        }
+    }
+    int regionEnd = regionEndOld + delta;
+    int replaced = last - first + 1;
+    if (lastEndKept)
+        ends.push_back(regionEnd);
+    if (ends.empty() || ends.back() != regionEnd) {
+        // The region no longer ends with a line end: it runs on into the next line.
+        if (!lastIsFinal) {
+            regionEnd += index_.Line(last + 1).Length;
+            ++replaced;
+        }
+    }
+    std::vector<int32_t> lengths;
+    int from = firstStart;
+    for (int end : ends) {
+        lengths.push_back(end - from);
+        from = end;
+    }
+    // The rest after the last line end; an empty final line when the text ends with one.
+    const bool regionHasFinal = first + replaced == lineCount;
+    if (from < regionEnd || regionHasFinal)
+        lengths.push_back(regionEnd - from);
+    index_.Replace(first, replaced, lengths);
+
+    const int newCount = static_cast<int>(lengths.size());
+    if (newCount == 1 && oldBreaks && replaced == 1) {
+        const int editAt = start - firstStart;
+        WrapLineNow(first, oldBreaks.get(), editAt, editAt + inserted, delta);
+    } else {
+        for (int k = 0; k < newCount; ++k)
+            WrapLineNow(first + k);
+    }
+}
+
+int TextModel::DisplayFromChar(int pos) const {
+    pos = std::clamp(pos, 0, Length());
+    int start = 0;
+    const int line = index_.LineAtChar(pos, &start);
+    EnsureWrapped(line);
+    const LineRecord& r = index_.Line(line);
+    int sub = 0;
+    if (r.Breaks)
+        sub = static_cast<int>(std::upper_bound(r.Breaks->begin(), r.Breaks->end(), pos - start) -
+                               r.Breaks->begin());
+    return index_.DisplayStart(line) + sub;
+}
+
+TextModel::DisplayLine TextModel::DisplayOf(int hardLine, int sub) const {
+    EnsureWrapped(hardLine);
+    const LineRecord& r = index_.Line(hardLine);
+    const int start = index_.LineStart(hardLine);
+    const int content = hardLine < index_.Count() - 1 ? r.Length - 2 : r.Length;
+    sub = std::clamp(sub, 0, r.Display - 1);
+    DisplayLine d;
+    d.Hard = hardLine;
+    d.Sub = sub;
+    d.Start = start + (sub > 0 ? (*r.Breaks)[sub - 1] : 0);
+    d.Last = sub == r.Display - 1;
+    d.End = start + (d.Last ? content : (*r.Breaks)[sub]);
+    return d;
+}
+
+TextModel::DisplayLine TextModel::Display(int d) const {
+    d = std::clamp(d, 0, DisplayCount() - 1);
+    for (;;) {
+        int displayStart = 0;
+        const int line = index_.LineAtDisplay(d, &displayStart);
+        if (index_.Line(line).Stale) {
+            // Its count was an estimate; once exact, d may belong to another line.
+            WrapLineNow(line);
+            d = std::min(d, DisplayCount() - 1);
+            continue;
+        }
+        return DisplayOf(line, d - displayStart);
+    }
+}
+
+TextModel::DisplayLine TextModel::DisplayAtChar(int pos) const {
+    pos = std::clamp(pos, 0, Length());
+    int start = 0;
+    const int line = index_.LineAtChar(pos, &start);
+    EnsureWrapped(line);
+    const LineRecord& r = index_.Line(line);
+    int sub = 0;
+    if (r.Breaks)
+        sub = static_cast<int>(std::upper_bound(r.Breaks->begin(), r.Breaks->end(), pos - start) -
+                               r.Breaks->begin());
+    return DisplayOf(line, sub);
+}
+
+int TextModel::DisplayStart(int d) const {
+    if (d < 0 || d >= DisplayCount())
+        return -1;
+    return Display(d).Start;
+}
+
+int TextModel::DisplayLength(int pos) const {
+    const DisplayLine d = DisplayAtChar(pos);
+    return d.End - d.Start;
+}
+
+// --- search -----------------------------------------------------------------------------
+
+namespace {
+
+const char16_t* FoldTable() {
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(65536);
+        for (int c = 0; c < 65536; ++c)
+            t[c] = QChar(char16_t(c)).toCaseFolded().unicode();
+        return t;
+    }();
+    return table.data();
+}
+
+struct Matcher {
+    std::u16string Pattern; // folded when the case does not count
+    const char16_t* Fold = nullptr;
+    int Skip[256];
+    int SkipBack[256];
+
+    Matcher(std::u16string_view what, bool matchCase) : Pattern(what) {
+        if (!matchCase) {
+            Fold = FoldTable();
+            for (char16_t& c : Pattern)
+                c = Fold[c];
+        }
+        const int m = static_cast<int>(Pattern.size());
+        for (int& s : Skip)
+            s = m;
+        for (int& s : SkipBack)
+            s = m;
+        for (int i = 0; i + 1 < m; ++i)
+            Skip[Pattern[i] & 0xFF] = m - 1 - i;
+        for (int i = m - 1; i > 0; --i)
+            SkipBack[Pattern[i] & 0xFF] = i;
+    }
+    char16_t Key(char16_t c) const { return Fold ? Fold[c] : c; }
+    bool MatchAt(const char16_t* p) const {
+        const int m = static_cast<int>(Pattern.size());
+        for (int i = m - 1; i >= 0; --i)
+            if (Key(p[i]) != Pattern[i])
+                return false;
+        return true;
+    }
+    // First match start in p[0, n), or -1.
+    int First(const char16_t* p, int n) const {
+        const int m = static_cast<int>(Pattern.size());
+        for (int i = 0; i + m <= n;) {
+            const char16_t last = Key(p[i + m - 1]);
+            if (last == Pattern[m - 1] && MatchAt(p + i))
+                return i;
+            i += Skip[last & 0xFF];
+        }
+        return -1;
+    }
+    // Last match start in p[0, n), or -1.
+    int Last(const char16_t* p, int n) const {
+        const int m = static_cast<int>(Pattern.size());
+        for (int i = n - m; i >= 0;) {
+            const char16_t first = Key(p[i]);
+            if (first == Pattern[0] && MatchAt(p + i))
+                return i;
+            i -= SkipBack[first & 0xFF];
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool down) const {
+    const int m = static_cast<int>(what.size());
+    const int n = Length();
+    if (m == 0 || m > n)
+        return -1;
+    from = std::clamp(from, 0, n);
+    const Matcher matcher(what, matchCase);
+    // Search [lo, hi) as the pieces around the gap, plus the seam between them.
+    const int lo = down ? from : 0;
+    const int hi = down ? n : from;
+    if (hi - lo < m)
+        return -1;
+    TextStore::Pieces pieces = store_.Range(lo, hi);
+    const int firstLength = static_cast<int>(pieces.First.size());
+    const int secondLength = static_cast<int>(pieces.Second.size());
+    auto seam = [&](bool forward) -> int {
+        if (secondLength == 0)
+            return -1;
+        // Matches that start in the first piece and end in the second.
+        const int a = std::min(firstLength, m - 1);
+        const int b = std::min(secondLength, m - 1);
+        std::u16string window(pieces.First.substr(firstLength - a));
+        window.append(pieces.Second.substr(0, b));
+        const int at = forward ? matcher.First(window.data(), a + b)
+                               : matcher.Last(window.data(), a + b);
+        if (at < 0 || at >= a)
+            return -1; // a match wholly inside a piece is found by the piece's own search
+        return lo + firstLength - a + at;
+    };
+    if (down) {
+        int at = matcher.First(pieces.First.data(), firstLength);
+        if (at >= 0)
+            return lo + at;
+        if ((at = seam(true)) >= 0)
+            return at;
+        at = matcher.First(pieces.Second.data(), secondLength);
+        return at >= 0 ? lo + firstLength + at : -1;
+    }
+    int at = matcher.Last(pieces.Second.data(), secondLength);
+    if (at >= 0)
+        return lo + firstLength + at;
+    if ((at = seam(false)) >= 0)
+        return at;
+    at = matcher.Last(pieces.First.data(), firstLength);
+    return at >= 0 ? lo + at : -1;
+}
+
+} // namespace dz

@@ -1,0 +1,183 @@
+#include "platform/edit/WrapEngine.h"
+
+#include <algorithm>
+
+namespace dz {
+
+TextMetrics::TextMetrics() : advances_(65536, Unknown) {}
+
+float TextMetrics::Fill(char16_t c) {
+    const float a = CharNeedsShaping(c) ? NeedsShaping : Measure(c);
+    advances_[c] = a;
+    return a;
+}
+
+int TextMetrics::ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) {
+    // Without a layout engine, measure by advances with shaping characters as plain ones.
+    float x = 0;
+    int count = 1;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const float a = std::max(0.f, Measure(line[i]));
+        if (x + a > width && x > 0) {
+            breaks.push_back(static_cast<int32_t>(i));
+            ++count;
+            x = 0;
+        }
+        x += a;
+    }
+    return count;
+}
+
+FixedMetrics::FixedMetrics(float width, float tabWidth) : width_(width), custom_(65536, -1.f) {
+    tabWidth_ = tabWidth;
+    averageWidth_ = width;
+}
+
+float FixedMetrics::Measure(char16_t c) { return custom_[c] >= 0 ? custom_[c] : width_; }
+
+bool CharNeedsShaping(char16_t c) {
+    if (c < 0x0300)
+        return false;
+    return (c >= 0x0300 && c <= 0x036F)     // combining diacritical marks
+           || (c >= 0x0483 && c <= 0x0489)  // Cyrillic combining marks
+           || (c >= 0x0590 && c <= 0x08FF)  // Hebrew, Arabic, Syriac, Thaana, N'Ko ...
+           || (c >= 0x0900 && c <= 0x0DFF)  // Indic scripts, Sinhala
+           || (c >= 0x0E00 && c <= 0x0FFF)  // Thai, Lao, Tibetan
+           || (c >= 0x1000 && c <= 0x109F)  // Myanmar
+           || (c >= 0x1100 && c <= 0x11FF)  // Hangul Jamo (composing)
+           || (c >= 0x1700 && c <= 0x18AF)  // Philippine scripts, Khmer, Mongolian
+           || (c >= 0x1900 && c <= 0x1CFF)  // Limbu ... Vedic extensions
+           || (c >= 0x1DC0 && c <= 0x1DFF)  // combining marks supplement
+           || (c >= 0x200B && c <= 0x200F)  // zero-width and direction marks
+           || (c >= 0x202A && c <= 0x202E)  // bidirectional embeddings
+           || (c >= 0x2066 && c <= 0x2069)  // bidirectional isolates
+           || (c >= 0x20D0 && c <= 0x20FF)  // combining marks for symbols
+           || (c >= 0x302A && c <= 0x302F)  // ideographic tone marks
+           || (c >= 0x3099 && c <= 0x309A)  // kana voicing marks
+           || (c >= 0xA800 && c <= 0xABFF)  // various complex scripts
+           || (c >= 0xD800 && c <= 0xDFFF)  // surrogates
+           || (c >= 0xFB1D && c <= 0xFDFF)  // Hebrew and Arabic presentation forms
+           || (c >= 0xFE00 && c <= 0xFE0F)  // variation selectors
+           || (c >= 0xFE20 && c <= 0xFE2F)  // combining half marks
+           || (c >= 0xFE70 && c <= 0xFEFF); // Arabic presentation forms B, BOM
+}
+
+char16_t VisibleChar(char16_t c) {
+    if (c < 0x20)
+        return static_cast<char16_t>(0x2400 + c); // control pictures
+    if (c == 0x7F)
+        return 0x2421;
+    if (c >= 0x80 && c <= 0x9F)
+        return 0x2426;
+    if (c == 0x2028 || c == 0x2029)
+        return 0x2424;
+    return c;
+}
+
+namespace {
+
+// The greedy pass, fed piece by piece.
+struct Greedy {
+    TextMetrics& Metrics;
+    std::vector<int32_t>& Breaks;
+    const WrapRequest& Request;
+    float Width;
+    float Tab;
+    int LineStart;
+    float X = 0;       // width from LineStart to the current position
+    int BreakAt = -1;  // last break opportunity in this display line (start of a word)
+    float XAtBreak = 0;
+    bool AfterBlank = false;
+    bool Done = false; // the old breaks were taken over
+
+    Greedy(TextMetrics& m, std::vector<int32_t>& b, const WrapRequest& r)
+        : Metrics(m), Breaks(b), Request(r), Width(r.Width), Tab(m.TabWidth()),
+          LineStart(r.From) {}
+
+    // Records a break; true when the rest agrees with the old breaks and was taken over.
+    bool Emit(int pos) {
+        Breaks.push_back(pos);
+        LineStart = pos;
+        BreakAt = -1;
+        AfterBlank = false;
+        const std::vector<int32_t>* old = Request.Old;
+        if (old && pos >= Request.AgreeFrom) {
+            const int32_t target = pos - Request.Shift;
+            auto it = std::lower_bound(old->begin(), old->end(), target);
+            if (it != old->end() && *it == target) {
+                for (++it; it != old->end(); ++it)
+                    Breaks.push_back(*it + Request.Shift);
+                Done = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // False when a character needs shaping.
+    bool Run(const char16_t* p, int n, int base) {
+        for (int i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            const int pos = base + i;
+            if (c == u' ') {
+                X += Metrics.Advance(c);
+                AfterBlank = true;
+                continue;
+            }
+            if (c == u'\t') {
+                X = (static_cast<int>(X / Tab) + 1) * Tab;
+                AfterBlank = true;
+                continue;
+            }
+            const float a = Metrics.Advance(c);
+            if (a < 0)
+                return false;
+            if (AfterBlank) {
+                BreakAt = pos;
+                XAtBreak = X;
+                AfterBlank = false;
+            }
+            if (X + a > Width && pos > LineStart) {
+                if (BreakAt > LineStart) {
+                    const float word = X - XAtBreak;
+                    if (Emit(BreakAt))
+                        return true;
+                    X = word;
+                    if (X + a > Width && pos > LineStart) {
+                        if (Emit(pos))
+                            return true;
+                        X = 0;
+                    }
+                } else {
+                    if (Emit(pos))
+                        return true;
+                    X = 0;
+                }
+            }
+            X += a;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks) {
+    const size_t mark = breaks.size();
+    Greedy greedy(metrics, breaks, request);
+    const int firstLength = static_cast<int>(request.First.size());
+    const int from = request.From;
+    bool ok = true;
+    if (from < firstLength)
+        ok = greedy.Run(request.First.data() + from, firstLength - from, from);
+    if (ok && !greedy.Done) {
+        const int skip = from > firstLength ? from - firstLength : 0;
+        ok = greedy.Run(request.Second.data() + skip,
+                        static_cast<int>(request.Second.size()) - skip, firstLength + skip);
+    }
+    if (!ok)
+        breaks.resize(mark);
+    return ok;
+}
+
+} // namespace dz

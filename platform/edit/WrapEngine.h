@@ -1,0 +1,101 @@
+#pragma once
+// Word wrap from character advances. A line is broken greedily: after a run of blanks when
+// the next word does not fit, between characters when one word is wider than the line;
+// blanks at the end of a display line hang past the edge; tabs go to the next multiple of
+// the tab width, counted from the display line's start. Lines holding characters that need
+// shaping (right-to-left scripts, combining marks, surrogate pairs, other complex scripts)
+// are wrapped by the metrics' own layout instead.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace dz {
+
+// Advances of one font, filled lazily, plus the layout of lines that need shaping.
+class TextMetrics {
+public:
+    // The advance of a character that cannot be wrapped by advances alone.
+    static constexpr float NeedsShaping = -2.f;
+
+    TextMetrics();
+    virtual ~TextMetrics() = default;
+
+    // Width of character c (never a tab), or NeedsShaping.
+    float Advance(char16_t c) {
+        const float a = advances_[c];
+        return a != Unknown ? a : Fill(c);
+    }
+    float TabWidth() const { return tabWidth_; }
+    float AverageWidth() const { return averageWidth_; }
+
+    // Wraps one line (line end excluded) that needs shaping: appends the offsets at which
+    // display lines 2.. start and returns the number of display lines.
+    virtual int ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks);
+
+protected:
+    virtual float Measure(char16_t c) = 0;
+    float tabWidth_ = 64.f;
+    float averageWidth_ = 8.f;
+
+private:
+    static constexpr float Unknown = -1.f;
+    float Fill(char16_t c);
+    std::vector<float> advances_;
+};
+
+// A fixed advance table (no shaping): every character is `width` wide unless listed.
+class FixedMetrics : public TextMetrics {
+public:
+    FixedMetrics(float width, float tabWidth);
+    void Set(char16_t c, float width) { custom_[c] = width; }
+
+protected:
+    float Measure(char16_t c) override;
+
+private:
+    float width_;
+    std::vector<float> custom_;
+};
+
+// True for characters that only a shaping layout places right.
+bool CharNeedsShaping(char16_t c);
+// What is drawn for c: control characters become visible symbols.
+char16_t VisibleChar(char16_t c);
+
+// One run of the greedy wrap over a line's characters (which may come in two pieces).
+struct WrapRequest {
+    std::u16string_view First, Second; // the line, line end excluded
+    int From = 0;                      // offset that starts a display line
+    float Width = 0;
+    // Optional: the line's previous breaks. Once a new break at or after AgreeFrom equals an
+    // old break plus Shift, the rest of the old breaks (shifted) are taken over.
+    const std::vector<int32_t>* Old = nullptr;
+    int AgreeFrom = 0;
+    int Shift = 0;
+};
+
+// Appends the breaks after From to breaks; false when the line needs shaping.
+bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks);
+
+// The x offset of each position of a display line, as the wrap measures it: calls
+// sink(offset, x) for offsets 0..n, where x is where the character at offset starts.
+template <class Sink>
+void ForEachX(std::u16string_view text, TextMetrics& metrics, Sink&& sink) {
+    float x = 0;
+    const float tab = metrics.TabWidth();
+    const int n = static_cast<int>(text.size());
+    for (int i = 0; i < n; ++i) {
+        sink(i, x);
+        const char16_t c = text[i];
+        if (c == u'\t')
+            x = (static_cast<int>(x / tab) + 1) * tab;
+        else {
+            const float a = metrics.Advance(c);
+            x += a > 0 ? a : 0;
+        }
+    }
+    sink(n, x);
+}
+
+} // namespace dz

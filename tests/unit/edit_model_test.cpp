@@ -1,0 +1,294 @@
+// The text model (store, hard-line index, wrap) against a brute-force reference: random texts,
+// random edits, random wrap widths; after every step every query is compared.
+
+#include "platform/edit/TextModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace dz;
+
+namespace {
+
+// Integer advances keep the float sums exact, so the reference and the model must agree.
+float AdvanceOf(char16_t c) {
+    switch (c) {
+    case u'W': return 5;
+    case u'i': return 1;
+    case u'\r': case u'\n': return 3; // a lone CR or LF is drawn as a symbol
+    default: return 2;
+    }
+}
+constexpr float TabWidth = 8;
+
+std::shared_ptr<FixedMetrics> Metrics() {
+    auto m = std::make_shared<FixedMetrics>(2.f, TabWidth);
+    for (char16_t c : std::u16string(u"Wi\r\n"))
+        m->Set(c, AdvanceOf(c));
+    return m;
+}
+
+struct Reference {
+    std::u16string Text;
+    bool Wrap = false;
+    float Width = 0;
+
+    struct Display {
+        int Start, End; // characters, line end excluded
+    };
+
+    std::vector<int> LineStarts() const {
+        std::vector<int> starts{0};
+        for (size_t i = 0; i + 1 < Text.size(); ++i)
+            if (Text[i] == u'\r' && Text[i + 1] == u'\n')
+                starts.push_back(static_cast<int>(++i + 1));
+        return starts;
+    }
+
+    // The wrapping rules, written the slow and obvious way: whole words while their visible
+    // part fits, blanks hanging, a too-wide first word cut between characters.
+    std::vector<int> WrapBreaks(const std::u16string& s) const {
+        std::vector<int> breaks;
+        const int n = static_cast<int>(s.size());
+        auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+        int start = 0;
+        while (start < n) {
+            float x = 0;
+            int end = -1;
+            for (int i = start; i < n;) {
+                int j = i;
+                float w = 0;
+                while (j < n && !blank(s[j]))
+                    w += AdvanceOf(s[j++]);
+                if (j > i && x + w > Width) {
+                    if (i > start) {
+                        end = i;
+                        break;
+                    }
+                    float acc = AdvanceOf(s[i]);
+                    int k = 1;
+                    while (i + k < j && acc + AdvanceOf(s[i + k]) <= Width)
+                        acc += AdvanceOf(s[i + k++]);
+                    if (i + k < j) {
+                        end = i + k;
+                        break;
+                    }
+                    w = acc; // a lone character wider than the line: its blanks still hang
+                }
+                x += w;
+                while (j < n && blank(s[j])) {
+                    x = s[j] == u'\t' ? (int(x / TabWidth) + 1) * TabWidth : x + AdvanceOf(s[j]);
+                    ++j;
+                }
+                i = j;
+            }
+            if (end < 0)
+                break;
+            breaks.push_back(end);
+            start = end;
+        }
+        return breaks;
+    }
+
+    std::vector<Display> DisplayLines() const {
+        std::vector<Display> lines;
+        std::vector<int> starts = LineStarts();
+        for (size_t l = 0; l < starts.size(); ++l) {
+            const int start = starts[l];
+            const int end = l + 1 < starts.size() ? starts[l + 1] - 2 : int(Text.size());
+            int from = start;
+            if (Wrap)
+                for (int b : WrapBreaks(Text.substr(start, end - start))) {
+                    lines.push_back({from, start + b});
+                    from = start + b;
+                }
+            lines.push_back({from, end});
+        }
+        return lines;
+    }
+};
+
+// Random characters; dense adds whole CR LF pairs often, for texts of many short lines.
+std::u16string RandomText(std::mt19937& rng, int maxLength, bool dense = false) {
+    static const std::u16string alphabet = u"aaaaabbbbbWi      \t\r\n\r\n\r\n";
+    std::uniform_int_distribution<int> length(0, maxLength);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+    std::u16string s(length(rng), u' ');
+    for (char16_t& c : s)
+        c = alphabet[pick(rng)];
+    if (dense)
+        for (size_t i = 0; i + 1 < s.size(); i += 4) {
+            s[i] = u'\r';
+            s[i + 1] = u'\n';
+        }
+    return s;
+}
+
+void ExpectSame(const TextModel& model, const Reference& ref, const std::string& step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(model.Text(), ref.Text);
+    const std::vector<int> starts = ref.LineStarts();
+    ASSERT_EQ(model.HardLineCount(), static_cast<int>(starts.size()));
+    for (size_t l = 0; l < starts.size(); ++l)
+        ASSERT_EQ(model.HardLineStart(static_cast<int>(l)), starts[l]) << "line " << l;
+    const std::vector<Reference::Display> lines = ref.DisplayLines();
+    ASSERT_EQ(model.DisplayCount(), static_cast<int>(lines.size()));
+    for (size_t d = 0; d < lines.size(); ++d) {
+        ASSERT_EQ(model.DisplayStart(static_cast<int>(d)), lines[d].Start) << "display " << d;
+        const TextModel::DisplayLine got = model.Display(static_cast<int>(d));
+        ASSERT_EQ(got.End, lines[d].End) << "display " << d;
+    }
+    ASSERT_EQ(model.DisplayStart(static_cast<int>(lines.size())), -1);
+    // Every position of small texts; in large ones a sample plus the edges of each line.
+    const int n = static_cast<int>(ref.Text.size());
+    std::vector<int> positions;
+    for (int pos = 0; pos <= n; pos += n < 2000 ? 1 : 11)
+        positions.push_back(pos);
+    for (const Reference::Display& line : lines)
+        for (int pos : {line.Start - 1, line.Start, line.End, line.End + 1})
+            if (pos >= 0 && pos <= n)
+                positions.push_back(pos);
+    positions.push_back(n);
+    std::sort(positions.begin(), positions.end());
+    size_t d = 0;
+    for (int pos : positions) {
+        while (d + 1 < lines.size() && lines[d + 1].Start <= pos)
+            ++d;
+        ASSERT_EQ(model.DisplayFromChar(pos), static_cast<int>(d)) << "pos " << pos;
+        ASSERT_EQ(model.DisplayLength(pos), lines[d].End - lines[d].Start) << "pos " << pos;
+    }
+}
+
+} // namespace
+
+TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        TextModel model;
+        model.SetMetrics(Metrics());
+        Reference ref;
+        // Every third text has thousands of lines, so the index's blocks split and merge.
+        const bool dense = seed % 3 == 0;
+        ref.Text = RandomText(rng, dense ? 8000 : 300, dense);
+        model.SetText(std::u16string(ref.Text));
+        ExpectSame(model, ref, "load, seed " + std::to_string(seed));
+
+        for (int step = 0; step < (dense ? 60 : 250); ++step) {
+            const int n = static_cast<int>(ref.Text.size());
+            const int kind = std::uniform_int_distribution<int>(0, 19)(rng);
+            if (kind == 0) {
+                // Wrap on at a new width (sometimes narrower than one character), or off.
+                ref.Wrap = std::uniform_int_distribution<int>(0, 3)(rng) != 0;
+                ref.Width = static_cast<float>(std::uniform_int_distribution<int>(1, 60)(rng));
+                model.SetWrap(ref.Wrap, ref.Width);
+            } else {
+                const int start = std::uniform_int_distribution<int>(0, n)(rng);
+                const int maxRemove = std::min(n - start, kind < 4 ? 3000 : 4);
+                const int removed = std::uniform_int_distribution<int>(0, maxRemove)(rng);
+                const std::u16string text = RandomText(rng, kind < 3 ? (dense ? 4000 : 600) : 3, dense);
+                ref.Text.replace(start, removed, text);
+                model.Replace(start, removed, text);
+            }
+            ExpectSame(model, ref,
+                       "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                           (kind == 0 ? " (wrap)" : " (edit)"));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST(EditModel, LongLineEditsReuseBreaksAndStayExact) {
+    // One long wrapped line edited near its start, middle and end: the re-wrap that stops
+    // where the breaks agree again must give what a full wrap gives.
+    std::mt19937 rng(7);
+    TextModel model;
+    model.SetMetrics(Metrics());
+    Reference ref;
+    ref.Wrap = true;
+    ref.Width = 40;
+    model.SetWrap(true, 40);
+    std::u16string line;
+    for (int i = 0; i < 4000; ++i)
+        line += i % 7 == 6 ? u' ' : (i % 13 == 0 ? u'W' : u'a');
+    ref.Text = line;
+    model.SetText(std::u16string(line));
+    for (int step = 0; step < 200; ++step) {
+        const int n = static_cast<int>(ref.Text.size());
+        const int start = std::uniform_int_distribution<int>(0, n)(rng);
+        const int removed = std::uniform_int_distribution<int>(0, std::min(3, n - start))(rng);
+        std::u16string text(std::uniform_int_distribution<int>(0, 3)(rng), u'x');
+        if (!text.empty() && step % 3 == 0)
+            text[0] = u' ';
+        ref.Text.replace(start, removed, text);
+        model.Replace(start, removed, text);
+        ExpectSame(model, ref, "step " + std::to_string(step));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(EditModel, LargeTextWrapsInSlicesToTheExactCount) {
+    std::mt19937 rng(3);
+    Reference ref;
+    ref.Text = RandomText(rng, 0);
+    while (ref.Text.size() < size_t(TextModel::SyncWrapLimit) + 50000)
+        ref.Text += RandomText(rng, 5000);
+    ref.Wrap = true;
+    ref.Width = 30;
+    TextModel model;
+    model.SetMetrics(Metrics());
+    model.SetText(std::u16string(ref.Text));
+    model.SetWrap(true, 30);
+    ASSERT_TRUE(model.WrapPending());
+    // An edit while the wrap is pending lands in an already exact line and stays exact.
+    model.Replace(10, 0, u"Wi Wi");
+    ref.Text.replace(10, 0, u"Wi Wi");
+    int slices = 0;
+    while (model.WrapSlice(100000))
+        ++slices;
+    EXPECT_GT(slices, 3);
+    EXPECT_FALSE(model.WrapPending());
+    const std::vector<Reference::Display> lines = ref.DisplayLines();
+    ASSERT_EQ(model.DisplayCount(), static_cast<int>(lines.size()));
+    for (size_t d = 0; d < lines.size(); d += 97)
+        EXPECT_EQ(model.DisplayStart(static_cast<int>(d)), lines[d].Start);
+}
+
+TEST(EditModel, FindAgreesWithBruteForceAcrossTheGap) {
+    std::mt19937 rng(11);
+    TextModel model;
+    std::u16string text;
+    for (int i = 0; i < 3000; ++i)
+        text += u"abAB\r\n"[std::uniform_int_distribution<int>(0, 5)(rng)];
+    model.SetText(std::u16string(text));
+    auto lower = [](std::u16string s) {
+        for (char16_t& c : s)
+            if (c >= u'A' && c <= u'Z')
+                c = c - u'A' + u'a';
+        return s;
+    };
+    for (int step = 0; step < 300; ++step) {
+        // Move the gap somewhere by an edit, so matches straddle it.
+        const int at = std::uniform_int_distribution<int>(0, int(text.size()))(rng);
+        text.insert(at, u"ab");
+        model.Replace(at, 0, u"ab");
+        std::u16string what;
+        for (int k = std::uniform_int_distribution<int>(1, 4)(rng); k > 0; --k)
+            what += u"abAB"[std::uniform_int_distribution<int>(0, 3)(rng)];
+        const int from = std::uniform_int_distribution<int>(0, int(text.size()))(rng);
+        const bool matchCase = step % 2 == 0;
+        const std::u16string hay = matchCase ? text : lower(text);
+        const std::u16string needle = matchCase ? what : lower(what);
+        size_t down = hay.find(needle, from);
+        EXPECT_EQ(model.Find(what, from, matchCase, true), down == hay.npos ? -1 : int(down));
+        size_t up = from >= int(needle.size()) ? hay.rfind(needle, from - needle.size()) : hay.npos;
+        EXPECT_EQ(model.Find(what, from, matchCase, false), up == hay.npos ? -1 : int(up));
+    }
+    EXPECT_EQ(model.Find(u"", 0, true, true), -1);
+}
