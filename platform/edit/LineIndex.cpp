@@ -306,7 +306,7 @@ void LineIndex::Normalise(int b) {
     }
 }
 
-void LineIndex::SetWrap(int line, int display, bool stale,
+void LineIndex::SetWrap(int line, int display, bool stale, bool shaped,
                         std::unique_ptr<std::vector<int32_t>> breaks) {
     int b, i;
     Locate(line, &b, &i);
@@ -316,6 +316,7 @@ void LineIndex::SetWrap(int line, int display, bool stale,
     const int staleDelta = int(stale) - int(r.Stale);
     r.Display = display;
     r.Stale = stale;
+    r.Shaped = shaped;
     r.Breaks = std::move(breaks);
     if (displayDelta) {
         block.Display += displayDelta;
@@ -324,6 +325,14 @@ void LineIndex::SetWrap(int line, int display, bool stale,
     }
     block.Stale += staleDelta;
     staleCount_ += staleDelta;
+}
+
+int LineIndex::LongestLine() const {
+    int longest = 0;
+    for (const Block& block : blocks_)
+        for (const LineRecord& r : block.Lines)
+            longest = r.Length > longest ? r.Length : longest;
+    return longest;
 }
 
 void LineIndex::BlockChanged(int b) {

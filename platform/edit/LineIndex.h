@@ -15,6 +15,7 @@ struct LineRecord {
     // Display lines of this line (>= 1); an estimate while Stale.
     int32_t Display = 1;
     bool Stale = false;
+    bool Shaped = false; // wrapped and drawn through a text layout
     // Offsets within the line at which display lines 2.. start; empty for one display line.
     std::unique_ptr<std::vector<int32_t>> Breaks;
 };
@@ -45,7 +46,14 @@ public:
     // display line until SetWrap gives them their wrap.
     void Replace(int first, int count, const std::vector<int32_t>& lengths);
     // Gives a line its wrap (breaks may be null for one display line).
-    void SetWrap(int line, int display, bool stale, std::unique_ptr<std::vector<int32_t>> breaks);
+    void SetWrap(int line, int display, bool stale, bool shaped,
+                 std::unique_ptr<std::vector<int32_t>> breaks);
+    // The longest line in characters, line end included.
+    int LongestLine() const;
+    // Forgets every line's wrap: each line gets display(contentLength) display lines (an
+    // estimate) and is marked stale.
+    template <class Fn>
+    void ResetWrap(Fn&& display);
     // Takes a line's breaks away (for a re-wrap that reuses them); its count stays.
     std::unique_ptr<std::vector<int32_t>> TakeBreaks(int line);
     // The first stale line at or after line, or -1.
@@ -82,6 +90,22 @@ private:
     Fenwick lines_, chars_, display_;
     int lineCount_ = 0, totalChars_ = 0, totalDisplay_ = 0, staleCount_ = 0;
 };
+
+template <class Fn>
+void LineIndex::ResetWrap(Fn&& display) {
+    int line = 0;
+    for (Block& block : blocks_) {
+        for (LineRecord& r : block.Lines) {
+            const bool last = ++line == lineCount_;
+            r.Display = display(last ? r.Length : r.Length - 2);
+            r.Stale = true;
+            r.Shaped = false;
+            r.Breaks.reset();
+        }
+        Recount(block);
+    }
+    Rebuild();
+}
 
 template <class Fn>
 void LineIndex::ForStale(int line, Fn&& fn) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace dz {
 
@@ -60,22 +61,14 @@ void TextModel::Reindex() {
     }
     index_.Append(n - lineStart, 1, false);
     index_.Finish();
-    if (wrap_)
-        MarkAllStale();
+    MarkAllStale();
 }
 
 void TextModel::MarkAllStale() {
-    // Every line gets an estimate now and its exact count when wrapped.
-    const int count = index_.Count();
-    LineIndex fresh;
-    fresh.Clear();
-    for (int line = 0; line < count; ++line) {
-        const int length = index_.Line(line).Length;
-        const int content = line < count - 1 ? length - 2 : length;
-        fresh.Append(length, wrap_ ? Estimate(content) : 1, wrap_);
-    }
-    fresh.Finish();
-    index_ = std::move(fresh);
+    // Every line gets an estimate now and its exact count when wrapped (with wrap off the
+    // count is exact, and the pass measures the widest line).
+    index_.ResetWrap([this](int content) { return Estimate(content); });
+    widest_ = 0;
     sliceCursor_ = 0;
     if (store_.Length() <= SyncWrapLimit)
         FinishWrap();
@@ -83,8 +76,7 @@ void TextModel::MarkAllStale() {
 
 void TextModel::SetMetrics(std::shared_ptr<TextMetrics> metrics) {
     metrics_ = std::move(metrics);
-    if (wrap_)
-        MarkAllStale();
+    MarkAllStale();
 }
 
 void TextModel::SetWrap(bool wrap, float width) {
@@ -95,32 +87,60 @@ void TextModel::SetWrap(bool wrap, float width) {
     MarkAllStale();
 }
 
+TextModel::LineWrap TextModel::WrapText(int start, int content, const std::vector<int32_t>* old,
+                                        int editAt, int editEnd, int shift) const {
+    LineWrap result;
+    std::vector<int32_t>& breaks = scratch_;
+    breaks.clear();
+    if (content == 0)
+        return result;
+    TextStore::Pieces pieces = store_.Range(start, start + content);
+    WrapRequest request;
+    request.First = pieces.First;
+    request.Second = pieces.Second;
+    request.Width = wrap_ ? width_ : std::numeric_limits<float>::infinity();
+    if (wrap_ && old && !old->empty()) {
+        // A break is decided by a character at most two display lines further on, so
+        // re-wrap from two display lines before the edit's and keep the breaks before.
+        const int k = static_cast<int>(std::upper_bound(old->begin(), old->end(), editAt) -
+                                       old->begin());
+        const int keep = k >= 2 ? k - 2 : 0;
+        breaks.assign(old->begin(), old->begin() + keep);
+        request.From = keep > 0 ? (*old)[keep - 1] : 0;
+        request.Old = old;
+        request.AgreeFrom = editEnd;
+        request.Shift = shift;
+    }
+    float lastWidth = 0;
+    if (WrapLine(request, *metrics_, breaks, &lastWidth)) {
+        result.Display = static_cast<int>(breaks.size()) + 1;
+        if (!wrap_)
+            widest_ = std::max(widest_, lastWidth);
+    } else {
+        breaks.clear();
+        result.Shaped = true;
+        if (wrap_)
+            result.Display = metrics_->ShapeWrap(store_.Copy(start, content), width_, breaks);
+        else
+            widest_ = std::max(widest_, content * metrics_->AverageWidth());
+    }
+    if (!breaks.empty())
+        result.Breaks = std::make_unique<std::vector<int32_t>>(breaks);
+    return result;
+}
+
 bool TextModel::WrapSlice(int budget) {
     if (!WrapPending())
         return false;
     const int count = index_.Count();
     int spent = 0;
-    std::vector<int32_t>& breaks = scratch_;
     auto wrapOne = [&](int line, int start, LineRecord& r) {
         const int content = line < count - 1 ? r.Length - 2 : r.Length;
-        breaks.clear();
-        int display = 1;
-        if (wrap_ && content > 0) {
-            TextStore::Pieces pieces = store_.Range(start, start + content);
-            WrapRequest request;
-            request.First = pieces.First;
-            request.Second = pieces.Second;
-            request.Width = width_;
-            if (WrapLine(request, *metrics_, breaks)) {
-                display = static_cast<int>(breaks.size()) + 1;
-            } else {
-                breaks.clear();
-                display = metrics_->ShapeWrap(store_.Copy(start, content), width_, breaks);
-            }
-        }
-        r.Display = display;
+        LineWrap wrap = WrapText(start, content);
+        r.Display = wrap.Display;
         r.Stale = false;
-        r.Breaks = breaks.empty() ? nullptr : std::make_unique<std::vector<int32_t>>(breaks);
+        r.Shaped = wrap.Shaped;
+        r.Breaks = std::move(wrap.Breaks);
         spent += content + 16;
         sliceCursor_ = line + 1;
         return spent < budget;
@@ -139,36 +159,8 @@ void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editA
     const LineRecord& r = index_.Line(line);
     const int start = index_.LineStart(line);
     const int content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
-    std::vector<int32_t>& breaks = scratch_;
-    breaks.clear();
-    int display = 1;
-    if (wrap_ && content > 0) {
-        TextStore::Pieces pieces = store_.Range(start, start + content);
-        WrapRequest request;
-        request.First = pieces.First;
-        request.Second = pieces.Second;
-        request.Width = width_;
-        if (old && !old->empty()) {
-            // A break is decided by a character at most two display lines further on, so
-            // re-wrap from two display lines before the edit's and keep the breaks before.
-            const int k = static_cast<int>(std::upper_bound(old->begin(), old->end(), editAt) -
-                                           old->begin());
-            const int keep = k >= 2 ? k - 2 : 0;
-            breaks.assign(old->begin(), old->begin() + keep);
-            request.From = keep > 0 ? (*old)[keep - 1] : 0;
-            request.Old = old;
-            request.AgreeFrom = editEnd;
-            request.Shift = shift;
-        }
-        if (WrapLine(request, *metrics_, breaks)) {
-            display = static_cast<int>(breaks.size()) + 1;
-        } else {
-            breaks.clear();
-            display = metrics_->ShapeWrap(store_.Copy(start, content), width_, breaks);
-        }
-    }
-    index_.SetWrap(line, display, false,
-                   breaks.empty() ? nullptr : std::make_unique<std::vector<int32_t>>(breaks));
+    LineWrap wrap = WrapText(start, content, old, editAt, editEnd, shift);
+    index_.SetWrap(line, wrap.Display, false, wrap.Shaped, std::move(wrap.Breaks));
 }
 
 void TextModel::EnsureWrapped(int line) const {

@@ -36,9 +36,14 @@ public:
     // Wrap on at the given width in pixels, or off. Texts up to SyncWrapLimit characters are
     // re-wrapped at once, longer ones are left to WrapSlice.
     void SetWrap(bool wrap, float width);
+    // Whether a hard line is laid out by shaping (wraps it first if needed).
+    bool Shaped(int line) const { EnsureWrapped(line); return index_.Line(line).Shaped; }
     bool Wrap() const { return wrap_; }
     float WrapWidth() const { return width_; }
+    // True while some lines are not yet wrapped (with wrap on their counts are estimates).
     bool WrapPending() const { return index_.StaleCount() > 0; }
+    // With wrap off: the widest line measured so far (all of them once nothing is pending).
+    float Widest() const { return widest_; }
     // Wraps stale lines worth about budget characters; false once nothing is left.
     bool WrapSlice(int budget);
     void FinishWrap() { while (WrapSlice(1 << 30)) {} }
@@ -78,6 +83,13 @@ public:
 
 private:
     void Reindex();
+    struct LineWrap {
+        int Display = 1;
+        bool Shaped = false;
+        std::unique_ptr<std::vector<int32_t>> Breaks;
+    };
+    LineWrap WrapText(int start, int content, const std::vector<int32_t>* old = nullptr,
+                      int editAt = 0, int editEnd = 0, int shift = 0) const;
     void WrapLineNow(int line, const std::vector<int32_t>* old = nullptr, int editAt = 0,
                      int editEnd = 0, int shift = 0) const;
     int Estimate(int contentLength) const;
@@ -90,6 +102,7 @@ private:
     float width_ = 0;
     int sliceCursor_ = 0;
     mutable std::vector<int32_t> scratch_;
+    mutable float widest_ = 0;
 };
 
 } // namespace dz

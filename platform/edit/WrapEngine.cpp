@@ -162,7 +162,8 @@ struct Greedy {
 
 } // namespace
 
-bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks) {
+bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks,
+              float* lastWidth) {
     const size_t mark = breaks.size();
     Greedy greedy(metrics, breaks, request);
     const int firstLength = static_cast<int>(request.First.size());
@@ -177,6 +178,8 @@ bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int3
     }
     if (!ok)
         breaks.resize(mark);
+    if (lastWidth)
+        *lastWidth = greedy.X;
     return ok;
 }
 

@@ -75,8 +75,10 @@ struct WrapRequest {
     int Shift = 0;
 };
 
-// Appends the breaks after From to breaks; false when the line needs shaping.
-bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks);
+// Appends the breaks after From to breaks; false when the line needs shaping. lastWidth, when
+// given, receives the width of the last display line (blanks included).
+bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks,
+              float* lastWidth = nullptr);
 
 // The x offset of each position of a display line, as the wrap measures it: calls
 // sink(offset, x) for offsets 0..n, where x is where the character at offset starts.

@@ -1,0 +1,46 @@
+#pragma once
+// Character advances of a Qt font for the wrap, shared by every control using that font, and
+// the text layout of lines that need shaping (built the same way for wrapping and drawing).
+
+#include "platform/edit/WrapEngine.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <memory>
+
+class QTextLayout;
+
+namespace dz {
+
+class QtMetrics : public TextMetrics {
+public:
+    // The metrics of font (kerning off, so a run draws exactly as its advances add up).
+    static std::shared_ptr<QtMetrics> For(const QFont& font);
+    // The font as the control draws it.
+    static QFont DrawingFont(const QFont& font);
+
+    explicit QtMetrics(const QFont& font);
+    const QFont& Font() const { return font_; }
+    qreal Ascent() const { return ascent_; }
+    int LineHeight() const { return lineHeight_; }
+
+    int ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) override;
+    // Lays out a whole hard line (control characters made visible); wrapped at width when
+    // width > 0, else one line.
+    void Layout(QTextLayout& layout, std::u16string_view line, float width) const;
+
+protected:
+    float Measure(char16_t c) override;
+
+private:
+    QFont font_;
+    QFontMetricsF metrics_;
+    qreal ascent_;
+    int lineHeight_;
+};
+
+// The text drawn for a run: control characters replaced by visible symbols.
+QString VisibleText(std::u16string_view text);
+
+} // namespace dz

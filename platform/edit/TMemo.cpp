@@ -1,0 +1,387 @@
+#include "platform/edit/TMemo.h"
+
+#include "platform/Errors.h"
+#include "platform/edit/TMemoPrivate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <algorithm>
+
+namespace dz {
+
+namespace {
+
+// Clipboard text for other programs uses the system's line ends.
+QString ToClipboard(const std::u16string& text) {
+    QString s;
+    s.reserve(static_cast<int>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue; // the LF that follows stands for the pair
+        s.append(QChar(text[i]));
+    }
+    return s;
+}
+
+// Pasted line ends, whatever their kind, become CR LF.
+std::u16string FromClipboard(const QString& s) {
+    std::u16string text;
+    text.reserve(s.size() + s.size() / 16);
+    const int n = s.size();
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c == u'\r') {
+            text += u"\r\n";
+            if (i + 1 < n && s.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (c == u'\n') {
+            text += u"\r\n";
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// --- private ------------------------------------------------------------------------------------
+
+TMemoPrivate::TMemoPrivate(TMemo* memo) : q(memo) {}
+TMemoPrivate::~TMemoPrivate() = default;
+
+void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
+    anchor = Clamp(anchor);
+    caret = Clamp(caret);
+    const bool changed = anchor != Anchor || caret != Caret;
+    Anchor = anchor;
+    Caret = caret;
+    if (changed)
+        History.Close();
+    if (scroll)
+        EnsureCaretVisible();
+    RestartBlink();
+    q->viewport()->update();
+    if (changed)
+        emit q->SelectionChanged();
+}
+
+void TMemoPrivate::Edit(int start, int removed, std::u16string_view text, UndoStep::Kind kind,
+                        bool undo) {
+    if (undo) {
+        UndoStep step;
+        step.What = kind;
+        step.Start = start;
+        step.Removed = Model.Store().Copy(start, removed);
+        step.Inserted = std::u16string(text);
+        step.Anchor = Anchor;
+        step.Caret = Caret;
+        History.Record(std::move(step));
+    }
+    Model.Replace(start, removed, text);
+    const int lineLength = Model.HardLineLength(Model.HardLineAt(start));
+    LongestLine = std::max(LongestLine, lineLength);
+    const int end = start + static_cast<int>(text.size());
+    Anchor = Caret = end;
+    CaretAtLineEnd = false;
+    DesiredX = -1;
+    AfterTextChange();
+    EnsureCaretVisible();
+    emit q->SelectionChanged();
+}
+
+void TMemoPrivate::AfterTextChange() {
+    ++Generation;
+    Layouts.clear();
+    // The anchor line may have gone; keep the top within the text.
+    if (TopHard >= Model.HardLineCount()) {
+        TopHard = Model.HardLineCount() - 1;
+        TopSub = 0;
+    }
+    SyncScrollBars();
+    RestartBlink();
+    q->viewport()->update();
+    q->updateGeometry();
+    emit q->Changed();
+}
+
+int TMemoPrivate::RoomLeft() const {
+    const int limit = Limit > 0 ? std::min(Limit, CapacityLimit) : CapacityLimit;
+    return limit - Model.Length();
+}
+
+// --- TMemo --------------------------------------------------------------------------------------
+
+TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d(new TMemoPrivate(this)) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    d->TextFont = QApplication::font();
+    d->ApplyFont();
+    d->ApplyWrapWidth();
+    d->SyncScrollBars();
+}
+
+TMemo::~TMemo() = default;
+
+std::u16string TMemo::Text() const { return d->Model.Text(); }
+
+void TMemo::SetText(const std::u16string& text) { SetText(std::u16string(text)); }
+
+void TMemo::SetText(std::u16string&& text) {
+    if (text.size() > static_cast<size_t>(d->CapacityLimit))
+        throw EOutOfResources("Text exceeds memo capacity");
+    d->Model.SetText(std::move(text));
+    d->History.Clear();
+    d->Anchor = d->Caret = 0;
+    d->CaretAtLineEnd = false;
+    d->DesiredX = -1;
+    d->TopHard = d->TopSub = 0;
+    d->HOffset = 0;
+    d->WidestSeen = 0;
+    d->LongestLine = d->Model.Index().LongestLine();
+    d->StartBackgroundWrap();
+    d->AfterTextChange();
+    emit SelectionChanged();
+}
+
+int TMemo::TextLength() const { return d->Model.Length(); }
+
+std::u16string TMemo::TextRange(int start, int count) const {
+    const int n = d->Model.Length();
+    start = std::clamp(start, 0, n);
+    count = std::clamp(count, 0, n - start);
+    return d->Model.Store().Copy(start, count);
+}
+
+int TMemo::SelStart() const { return d->SelStart(); }
+
+void TMemo::SetSelStart(int pos) {
+    d->CaretAtLineEnd = false;
+    d->DesiredX = -1;
+    d->SetSelection(pos, pos, true);
+}
+
+int TMemo::SelLength() const { return d->SelEnd() - d->SelStart(); }
+
+void TMemo::SetSelLength(int len) {
+    const int start = d->SelStart();
+    d->CaretAtLineEnd = false;
+    d->DesiredX = -1;
+    d->SetSelection(start, start + std::max(0, len), true);
+}
+
+std::u16string TMemo::SelText() const {
+    return d->Model.Store().Copy(d->SelStart(), d->SelEnd() - d->SelStart());
+}
+
+void TMemo::SetSel(int start, int end) {
+    const int n = d->Model.Length();
+    if (end < 0)
+        end = n;
+    if (start < 0) {
+        // EM_SETSEL with a negative start removes the selection, keeping the caret.
+        start = end = d->Caret;
+    }
+    d->CaretAtLineEnd = false;
+    d->DesiredX = -1;
+    d->SetSelection(start, end, true);
+}
+
+bool TMemo::ReplaceSel(const std::u16string& text, bool canUndo) {
+    if (d->IsReadOnly)
+        return false;
+    const int start = d->SelStart();
+    const int removed = d->SelEnd() - start;
+    if (static_cast<long long>(d->Model.Length()) - removed + static_cast<long long>(text.size()) >
+        d->CapacityLimit)
+        throw EOutOfResources("Text exceeds memo capacity");
+    if (!canUndo)
+        d->History.Clear();
+    d->Edit(start, removed, text, UndoStep::Other, canUndo);
+    d->History.Close();
+    d->IsModified = true;
+    return true;
+}
+
+void TMemo::ScrollCaret() { d->EnsureCaretVisible(); }
+
+int TMemo::FindText(const std::u16string& what, int from, bool matchCase, bool down) const {
+    return d->Model.Find(what, from, matchCase, down);
+}
+
+int TMemo::LineCount() const { return d->Model.DisplayCount(); }
+
+int TMemo::LineFromChar(int pos) const {
+    if (pos < 0)
+        pos = d->SelStart(); // -1: the line of the selection's start
+    return d->Model.DisplayFromChar(pos);
+}
+
+int TMemo::LineIndex(int line) const {
+    if (line == -1)
+        line = d->Model.DisplayFromChar(d->Caret); // -1: the caret's line
+    return d->Model.DisplayStart(line);
+}
+
+int TMemo::LineLength(int pos) const {
+    if (pos < 0)
+        pos = d->Caret;
+    return d->Model.DisplayLength(pos);
+}
+
+int TMemo::LinesCount() const {
+    const int count = d->Model.HardLineCount();
+    return d->Model.HardLineLength(count - 1) == 0 ? count - 1 : count;
+}
+
+std::u16string TMemo::Line(int index) const {
+    if (index < 0 || index >= d->Model.HardLineCount())
+        return {};
+    return d->Model.Store().Copy(d->Model.HardLineStart(index), d->Model.HardLineLength(index));
+}
+
+bool TMemo::CanUndo() const { return d->History.CanUndo(); }
+
+void TMemo::Undo() {
+    if (!d->History.CanUndo() || d->IsReadOnly)
+        return;
+    UndoStep step = d->History.Pop();
+    d->Model.Replace(step.Start, static_cast<int>(step.Inserted.size()), step.Removed);
+    d->IsModified = true;
+    // The restored text comes back selected, as the classic control shows it.
+    d->Anchor = step.Start;
+    d->Caret = step.Start + static_cast<int>(step.Removed.size());
+    d->CaretAtLineEnd = false;
+    d->DesiredX = -1;
+    d->AfterTextChange();
+    d->EnsureCaretVisible();
+    emit SelectionChanged();
+}
+
+void TMemo::ClearUndo() { d->History.Clear(); }
+
+void TMemo::CutToClipboard() {
+    if (d->IsReadOnly || SelLength() == 0)
+        return;
+    CopyToClipboard();
+    d->Edit(d->SelStart(), SelLength(), u"", UndoStep::Other, true);
+    d->History.Close();
+    d->IsModified = true;
+}
+
+void TMemo::CopyToClipboard() {
+    if (SelLength() == 0)
+        return;
+    QApplication::clipboard()->setText(ToClipboard(SelText()));
+}
+
+void TMemo::PasteFromClipboard() {
+    if (d->IsReadOnly)
+        return;
+    std::u16string text = FromClipboard(QApplication::clipboard()->text());
+    if (text.empty())
+        return;
+    const int room = d->RoomLeft() + SelLength();
+    if (static_cast<int>(text.size()) > room) {
+        // Beyond the limit only what fits goes in, never half a line end or character pair.
+        int keep = std::max(0, room);
+        if (keep > 0 && keep < static_cast<int>(text.size()) &&
+            ((text[keep - 1] == u'\r' && text[keep] == u'\n') ||
+             (QChar::isHighSurrogate(text[keep - 1]) && QChar::isLowSurrogate(text[keep]))))
+            --keep;
+        text.resize(keep);
+        QApplication::beep();
+        if (text.empty())
+            return;
+    }
+    d->Edit(d->SelStart(), SelLength(), text, UndoStep::Other, true);
+    d->History.Close();
+    d->IsModified = true;
+}
+
+void TMemo::SelectAll() { SetSel(0, -1); }
+
+bool TMemo::Modified() const { return d->IsModified; }
+void TMemo::SetModified(bool modified) { d->IsModified = modified; }
+bool TMemo::ReadOnly() const { return d->IsReadOnly; }
+
+void TMemo::SetReadOnly(bool readOnly) {
+    d->IsReadOnly = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    viewport()->update();
+}
+
+void TMemo::SetFocus() { setFocus(Qt::OtherFocusReason); }
+
+bool TMemo::WordWrap() const { return d->IsWordWrap; }
+
+void TMemo::SetWordWrap(bool wordWrap) {
+    if (wordWrap == d->IsWordWrap)
+        return;
+    // The classic control is rebuilt: text and modified flag survive, nothing else does.
+    d->IsWordWrap = wordWrap;
+    d->Limit = 0;
+    d->History.Clear();
+    d->Anchor = d->Caret = 0;
+    d->CaretAtLineEnd = false;
+    d->DesiredX = -1;
+    d->TopHard = d->TopSub = 0;
+    d->HOffset = 0;
+    d->ApplyWrapWidth();
+    d->AfterTextChange();
+    emit SelectionChanged();
+}
+
+int TMemo::MaxLength() const { return d->Limit; }
+void TMemo::SetMaxLength(int maxLength) { d->Limit = std::max(0, maxLength); }
+
+QFont TMemo::Font() const { return d->TextFont; }
+
+void TMemo::SetFont(const QFont& font) {
+    d->TextFont = font;
+    d->ApplyFont();
+    d->AfterTextChange();
+}
+
+TColor TMemo::FontColor() const { return d->TextColor; }
+
+void TMemo::SetFontColor(TColor color) {
+    d->TextColor = color;
+    viewport()->update();
+}
+
+TColor TMemo::Color() const { return d->Background; }
+
+void TMemo::SetColor(TColor color) {
+    d->Background = color;
+    viewport()->update();
+}
+
+bool TMemo::HideSelection() const { return d->IsHideSelection; }
+
+void TMemo::SetHideSelection(bool hide) {
+    d->IsHideSelection = hide;
+    viewport()->update();
+}
+
+int TMemo::Capacity() const { return d->CapacityLimit; }
+void TMemo::SetCapacity(int capacity) {
+    d->CapacityLimit = std::clamp(capacity, 0, static_cast<int>(DefaultCapacity));
+}
+
+bool TMemo::WrapPending() const { return d->Model.WrapPending(); }
+
+void TMemo::FinishWrap() {
+    d->Model.FinishWrap();
+    d->WrapTimer.stop();
+    d->SyncScrollBars();
+    viewport()->update();
+}
+
+} // namespace dz

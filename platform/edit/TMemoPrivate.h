@@ -1,0 +1,110 @@
+#pragma once
+// TMemo's state and the helpers its parts share (contract, view, input).
+
+#include "platform/edit/QtMetrics.h"
+#include "platform/edit/TMemo.h"
+#include "platform/edit/TextModel.h"
+#include "platform/edit/UndoStack.h"
+
+#include <QBasicTimer>
+#include <QPoint>
+#include <QString>
+#include <list>
+#include <memory>
+
+class QTextLayout;
+
+namespace dz {
+
+class TMemoPrivate {
+public:
+    explicit TMemoPrivate(TMemo* memo);
+    ~TMemoPrivate();
+
+    TMemo* q;
+    TextModel Model;
+    std::shared_ptr<QtMetrics> Metrics;
+    UndoStack History;
+
+    int Anchor = 0, Caret = 0;
+    // The caret sits at the end of a wrapped display line rather than at the start of the
+    // next one (the same position); set by End and by clicks past a line's end.
+    bool CaretAtLineEnd = false;
+    qreal DesiredX = -1; // kept across Up/Down moves
+
+    bool IsModified = false, IsReadOnly = false, IsWordWrap = true, IsHideSelection = true;
+    int Limit = 0;
+    int CapacityLimit = TMemo::DefaultCapacity;
+    QFont TextFont;
+    TColor TextColor = clWindowText, Background = clWindow;
+
+    // The first visible display line, anchored to its hard line so the view stays put while
+    // the background wrap refines the counts above it.
+    int TopHard = 0, TopSub = 0;
+    int HOffset = 0;
+    qreal WidestSeen = 0; // for the horizontal range with wrap off
+    int LongestLine = 0;   // characters, for the horizontal range estimate
+
+    QBasicTimer BlinkTimer, WrapTimer, ScrollTimer;
+    bool CaretShown = true;
+    bool Dragging = false;
+    QPoint DragPoint;
+    bool WordDrag = false;
+    int WordAnchorStart = 0, WordAnchorEnd = 0;
+    QString Preedit;
+    int Generation = 0; // bumped on every change of text or layout
+
+    // Layouts of lines that need shaping, most recently used first.
+    struct CachedLayout {
+        int Hard, Generation;
+        std::unique_ptr<QTextLayout> Layout;
+    };
+    mutable std::list<CachedLayout> Layouts;
+
+    static constexpr int LeftMargin = 2, RightMargin = 2;
+
+    // --- model and state ----------------------------------------------------------------------
+    int SelStart() const { return std::min(Anchor, Caret); }
+    int SelEnd() const { return std::max(Anchor, Caret); }
+    void SetSelection(int anchor, int caret, bool scroll = false);
+    // Replaces the selection (or range) and records undo; returns false when refused.
+    void Edit(int start, int removed, std::u16string_view text, UndoStep::Kind kind, bool undo);
+    void AfterTextChange();
+    int Clamp(int pos) const { return std::max(0, std::min(pos, Model.Length())); }
+
+    // --- layout -------------------------------------------------------------------------------
+    float WrapWidth() const;
+    void ApplyWrapWidth();
+    void ApplyFont();
+    int LineHeight() const { return Metrics->LineHeight(); }
+    int VisibleLines() const;
+    int TopDisplay() const { return Model.DisplayIndex(TopHard, TopSub); }
+    void SetTopDisplay(int d);
+    void SyncScrollBars();
+    void StartBackgroundWrap();
+    bool NeedsShaping(const TextModel::DisplayLine& line) const;
+    QTextLayout* LayoutFor(int hard) const;
+    // x of pos within its display line (from the line's left edge), and the position under x.
+    qreal XOf(const TextModel::DisplayLine& line, int pos) const;
+    int PosAtX(const TextModel::DisplayLine& line, qreal x) const;
+    // The display line the caret is drawn on.
+    TextModel::DisplayLine CaretLine() const;
+    QRect CaretRect() const;
+    void EnsureCaretVisible();
+    int PosAt(QPoint point) const;
+
+    // --- input --------------------------------------------------------------------------------
+    void MoveCaret(int pos, bool extend, bool keepX = false);
+    int NextChar(int pos) const;
+    int PrevChar(int pos) const;
+    int NextWord(int pos) const;
+    int PrevWord(int pos) const;
+    void WordAt(int pos, int* start, int* end) const;
+    void InsertTyped(std::u16string_view text, UndoStep::Kind kind = UndoStep::Typing);
+    void EraseBack();
+    void EraseForward();
+    void RestartBlink();
+    int RoomLeft() const;
+};
+
+} // namespace dz

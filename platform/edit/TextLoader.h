@@ -1,0 +1,26 @@
+#pragma once
+// Reading a document file into the text a TMemo holds: the bytes decoded (UTF-8 when the
+// whole file is valid UTF-8, otherwise Windows-1251) and every line break made CR LF, in one
+// pass over the file in chunks, so a large file never sits in memory twice.
+
+#include "platform/TextCodec.h"
+#include "platform/edit/TMemo.h"
+
+#include <QString>
+#include <string>
+
+namespace dz {
+
+struct LoadedText {
+    std::u16string Text;
+    TextEncoding Encoding = TextEncoding::Utf8;
+};
+
+// Opens the file for reading (others may read it too) and reads all of it. A CR LF pair
+// stays, a lone CR and a lone LF each become CR LF; zero bytes and whatever follows them are
+// kept. Throws EFOpenError(full path, system text) when the file cannot be opened,
+// EReadError when reading fails midway, and EOutOfResources("Text exceeds memo capacity")
+// as soon as the text grows beyond maxLength characters.
+LoadedText LoadTextFile(const QString& path, int maxLength = TMemo::DefaultCapacity);
+
+} // namespace dz

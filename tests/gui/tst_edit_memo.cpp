@@ -1,0 +1,378 @@
+// The plain edit control TMemo as the forms use it: the line queries, typing, selection by
+// keys and mouse, clipboard, undo, replace without undo, the typing limit, word wrap
+// changes, read-only and capacity.
+
+#include "platform/Errors.h"
+#include "platform/edit/TMemo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace dz;
+
+namespace {
+
+std::u16string U(const char* s) { return QString::fromUtf8(s).toStdU16String(); }
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// A shown memo of a fixed size with a fixed font, so wrapping is the same on every run.
+struct Shown {
+    TMemo Memo;
+    explicit Shown(bool wrap = false, QSize size = QSize(400, 300)) {
+        QFont font("DejaVu Sans Mono");
+        font.setPixelSize(12);
+        Memo.SetFont(font);
+        Memo.SetWordWrap(wrap);
+        Memo.resize(size);
+        Memo.show();
+        Memo.activateWindow();
+        Memo.setFocus();
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+class TestEditMemo : public QObject {
+    Q_OBJECT
+private slots:
+    void lineQueries_data();
+    void lineQueries();
+    void wrappedLinesAreDisplayLines();
+    void typingEnterBackspaceAndModified();
+    void selectionByKeysAndMouse();
+    void clipboardRoundTrip();
+    void undoGroupsWordsAndReplaceWithoutUndoEmptiesIt();
+    void limitStopsTypingAndPastingButNotLoading();
+    void wordWrapChangeKeepsTextAndModified();
+    void readOnlyRefusesEdits();
+    void capacityAndControlCharacters();
+};
+
+void TestEditMemo::lineQueries_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("linesCount");
+    QTest::addColumn<QList<int>>("starts");
+    QTest::addColumn<QStringList>("lines");
+    const QString five = "abc\r\ndefg\r\nhi\r\n\r\nxyz";
+    for (bool wrap : {false, true}) {
+        const char* mode = wrap ? " (wrap on)" : " (wrap off)";
+        QTest::newRow(qPrintable(QString("five lines") + mode))
+            << five << wrap << 5 << 5 << QList<int>{0, 5, 11, 15, 17}
+            << QStringList{"abc", "defg", "hi", "", "xyz"};
+        QTest::newRow(qPrintable(QString("trailing line end") + mode))
+            << five + "\r\n" << wrap << 6 << 5 << QList<int>{0, 5, 11, 15, 17, 22}
+            << QStringList{"abc", "defg", "hi", "", "xyz"};
+        QTest::newRow(qPrintable(QString("empty") + mode))
+            << QString() << wrap << 1 << 0 << QList<int>{0} << QStringList{};
+        QTest::newRow(qPrintable(QString("one line") + mode))
+            << QString("hello") << wrap << 1 << 1 << QList<int>{0} << QStringList{"hello"};
+    }
+}
+
+void TestEditMemo::lineQueries() {
+    QFETCH(QString, text);
+    QFETCH(bool, wrap);
+    QFETCH(int, lineCount);
+    QFETCH(int, linesCount);
+    QFETCH(QList<int>, starts);
+    QFETCH(QStringList, lines);
+    Shown shown(wrap);
+    TMemo& m = shown.Memo;
+    m.SetText(text.toStdU16String());
+    QCOMPARE(Q(m.Text()), text);
+    QCOMPARE(m.LineCount(), lineCount);
+    QCOMPARE(m.LinesCount(), linesCount);
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(Q(m.Line(i)), lines[i]);
+    for (int line = 0; line < starts.size(); ++line)
+        QCOMPARE(m.LineIndex(line), starts[line]);
+    QCOMPARE(m.LineIndex(starts.size()), -1);
+    // Every position: its line, and the length of that line without its line end.
+    for (int pos = 0; pos <= text.size() + 3; ++pos) {
+        int line = 0;
+        while (line + 1 < starts.size() && starts[line + 1] <= pos)
+            ++line;
+        QCOMPARE(m.LineFromChar(pos), line);
+        const int end = line + 1 < starts.size() ? starts[line + 1] - 2 : text.size();
+        QCOMPARE(m.LineLength(pos), end - starts[line]);
+    }
+    // -1 means the caret's line, as the messages have it.
+    m.SetSelStart(text.size() > 12 ? 12 : 0);
+    QCOMPARE(m.LineFromChar(-1), m.LineFromChar(m.SelStart()));
+    QCOMPARE(m.LineIndex(-1), m.LineIndex(m.LineFromChar(m.SelStart())));
+}
+
+void TestEditMemo::wrappedLinesAreDisplayLines() {
+    Shown shown(true, QSize(200, 200));
+    TMemo& m = shown.Memo;
+    const QString first = QString("word ").repeated(30).trimmed();
+    const QString text = first + "\r\nnext";
+    m.SetText(text.toStdU16String());
+    const int lines = m.LineCount();
+    QVERIFY2(lines >= 4, qPrintable(QString::number(lines)));
+    QCOMPARE(m.LinesCount(), 2);
+    // Display lines start after a blank, tile the first hard line, and the line end belongs
+    // to its last display line.
+    int expectedStart = 0;
+    for (int line = 0; line < lines - 1; ++line) {
+        const int start = m.LineIndex(line);
+        QCOMPARE(start, expectedStart);
+        QCOMPARE(m.LineFromChar(start), line);
+        if (line > 0)
+            QCOMPARE(text.at(start - 1), QChar(' '));
+        expectedStart = start + m.LineLength(start);
+        if (line < lines - 2)
+            QCOMPARE(m.LineFromChar(expectedStart), line + 1);
+    }
+    QCOMPARE(expectedStart, first.size());
+    QCOMPARE(m.LineFromChar(first.size() + 1), lines - 2); // between CR and LF
+    QCOMPARE(m.LineIndex(lines - 1), first.size() + 2);
+    // Narrower: more lines; turned off: the hard lines again.
+    shown.Memo.resize(120, 200);
+    QCoreApplication::processEvents();
+    QVERIFY(m.LineCount() > lines);
+    m.SetWordWrap(false);
+    QCOMPARE(m.LineCount(), 2);
+}
+
+void TestEditMemo::typingEnterBackspaceAndModified() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    QSignalSpy changed(&m, &TMemo::Changed);
+    QVERIFY(!m.Modified());
+    QTest::keyClicks(&m, "ab");
+    QTest::keyClick(&m, Qt::Key_Return);
+    QTest::keyClicks(&m, "c");
+    QTest::keyClick(&m, Qt::Key_Tab);
+    QCOMPARE(Q(m.Text()), QString("ab\r\nc\t"));
+    QVERIFY(m.Modified());
+    QVERIFY(changed.count() >= 4);
+    QCOMPARE(m.SelStart(), 6);
+    // Backspace takes a line end away whole; Left steps over it whole.
+    QTest::keyClick(&m, Qt::Key_Backspace);
+    QTest::keyClick(&m, Qt::Key_Backspace);
+    QCOMPARE(m.SelStart(), 4);
+    QTest::keyClick(&m, Qt::Key_Left);
+    QCOMPARE(m.SelStart(), 2);
+    QTest::keyClick(&m, Qt::Key_Right);
+    QCOMPARE(m.SelStart(), 4);
+    QTest::keyClick(&m, Qt::Key_Backspace);
+    QCOMPARE(Q(m.Text()), QString("ab"));
+    QTest::keyClick(&m, Qt::Key_Home);
+    QTest::keyClick(&m, Qt::Key_Delete);
+    QCOMPARE(Q(m.Text()), QString("b"));
+    // Typed text over a selection replaces it.
+    m.SelectAll();
+    QTest::keyClicks(&m, "xyz");
+    QCOMPARE(Q(m.Text()), QString("xyz"));
+}
+
+void TestEditMemo::selectionByKeysAndMouse() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    m.SetText(U("first line\r\nsecond line\r\nthird"));
+    QSignalSpy selection(&m, &TMemo::SelectionChanged);
+    m.SetSelStart(6);
+    QTest::keyClick(&m, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(Q(m.SelText()), QString("line"));
+    QTest::keyClick(&m, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(m.SelStart(), 6);
+    QCOMPARE(Q(m.SelText()), QString("line\r\nsecond lin")); // same x, one line down
+    QTest::keyClick(&m, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Q(m.SelText()), QString("line\r\nsecond "));
+    QVERIFY(selection.count() >= 3);
+    // SetSelStart collapses; SetSelLength extends from it.
+    m.SetSelStart(12);
+    QCOMPARE(m.SelLength(), 0);
+    m.SetSelLength(6);
+    QCOMPARE(Q(m.SelText()), QString("second"));
+    m.SetSel(25, -1);
+    QCOMPARE(Q(m.SelText()), QString("third"));
+
+    // Mouse: a click puts the caret, a drag selects, Shift+click extends, a double click
+    // selects a word.
+    QWidget* view = m.viewport();
+    const int lineHeight = QFontMetrics(m.Font()).height();
+    const QPoint lineTwo(3, lineHeight + lineHeight / 2);
+    QTest::mouseClick(view, Qt::LeftButton, {}, lineTwo);
+    QCOMPARE(m.SelStart(), 12);
+    QCOMPARE(m.SelLength(), 0);
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(3, lineHeight / 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, lineHeight / 2), QPointF(300, lineHeight / 2),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(300, lineHeight / 2));
+    QCOMPARE(Q(m.SelText()), QString("first line"));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, lineTwo);
+    QCOMPARE(Q(m.SelText()), QString("first line\r\n"));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(3, lineHeight * 2 + lineHeight / 2));
+    QCOMPARE(Q(m.SelText()), QString("third"));
+}
+
+void TestEditMemo::clipboardRoundTrip() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    m.SetText(U("one\r\ntwo\r\nthree"));
+    m.SetSel(0, 8);
+    m.CopyToClipboard();
+    m.SetSel(15, 15);
+    m.PasteFromClipboard();
+    QCOMPARE(Q(m.Text()), QString("one\r\ntwo\r\nthreeone\r\ntwo"));
+    QVERIFY(m.Modified());
+    // Line ends of any kind from other programs arrive as CR LF; Cut takes the text out.
+    QApplication::clipboard()->setText("a\nb\rc\r\nd");
+    m.SelectAll();
+    m.PasteFromClipboard();
+    QCOMPARE(Q(m.Text()), QString("a\r\nb\r\nc\r\nd"));
+    m.SetSel(0, 3);
+    m.CutToClipboard();
+    QCOMPARE(Q(m.Text()), QString("b\r\nc\r\nd"));
+    QCOMPARE(QApplication::clipboard()->text(), QString("a\n"));
+    // Keys do the same.
+    m.SetSel(0, 1);
+    QTest::keyClick(&m, Qt::Key_C, Qt::ControlModifier);
+    m.SetSel(8, 8);
+    QTest::keyClick(&m, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Q(m.Text()), QString("b\r\nc\r\ndb"));
+}
+
+void TestEditMemo::undoGroupsWordsAndReplaceWithoutUndoEmptiesIt() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    QVERIFY(!m.CanUndo());
+    QTest::keyClicks(&m, "hello big world");
+    m.Undo();
+    QCOMPARE(Q(m.Text()), QString("hello big "));
+    m.Undo();
+    QCOMPARE(Q(m.Text()), QString("hello "));
+    QTest::keyClick(&m, Qt::Key_End);
+    QTest::keyClick(&m, Qt::Key_Backspace);
+    QTest::keyClick(&m, Qt::Key_Backspace);
+    QCOMPARE(Q(m.Text()), QString("hell"));
+    m.Undo();
+    QCOMPARE(Q(m.Text()), QString("hello "));
+    m.SetModified(false);
+    m.Undo();
+    QCOMPARE(Q(m.Text()), QString(""));
+    QVERIFY(m.Modified());
+    QVERIFY(!m.CanUndo());
+
+    m.SetText(U("abc abc"));
+    m.SetSel(0, 3);
+    QVERIFY(m.ReplaceSel(U("xy"), true));
+    QCOMPARE(Q(m.Text()), QString("xy abc"));
+    QCOMPARE(m.SelStart(), 2);
+    QVERIFY(m.CanUndo());
+    m.SetSel(3, 6);
+    QVERIFY(m.ReplaceSel(U("z"), false));
+    QCOMPARE(Q(m.Text()), QString("xy z"));
+    QCOMPARE(m.SelStart(), 4);
+    QVERIFY(!m.CanUndo());
+    m.Undo();
+    QCOMPARE(Q(m.Text()), QString("xy z"));
+    // Setting the text empties the history and leaves Modified alone.
+    m.SetModified(false);
+    QTest::keyClicks(&m, "q");
+    m.SetText(U("new"));
+    QVERIFY(!m.CanUndo());
+    QVERIFY(m.Modified());
+    QCOMPARE(m.SelStart(), 0);
+}
+
+void TestEditMemo::limitStopsTypingAndPastingButNotLoading() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    QCOMPARE(m.MaxLength(), 0);
+    m.SetMaxLength(5);
+    QTest::keyClicks(&m, "abcdefgh");
+    QCOMPARE(Q(m.Text()), QString("abcde"));
+    m.SetText(U("0123456789"));
+    QCOMPARE(m.TextLength(), 10);
+    m.SetSel(10, 10);
+    QVERIFY(m.ReplaceSel(U("ab"), true));
+    QCOMPARE(m.TextLength(), 12);
+    m.SetMaxLength(14);
+    QApplication::clipboard()->setText("x\ny"); // arrives as 4 characters; 2 fit
+    m.PasteFromClipboard();
+    QCOMPARE(Q(m.Text()), QString("0123456789abx"));
+}
+
+void TestEditMemo::wordWrapChangeKeepsTextAndModified() {
+    Shown shown(true);
+    TMemo& m = shown.Memo;
+    QVERIFY(TMemo().WordWrap()); // on from the start
+    m.SetText(U("some text\r\nmore"));
+    m.SetMaxLength(3);
+    m.SetSelStart(8);
+    QTest::keyClicks(&m, "");
+    m.SetMaxLength(100);
+    QTest::keyClicks(&m, "X");
+    QVERIFY(m.Modified() && m.CanUndo());
+    m.SetMaxLength(3);
+    m.SetWordWrap(false);
+    QVERIFY(!m.WordWrap());
+    QCOMPARE(Q(m.Text()), QString("some texXt\r\nmore"));
+    QVERIFY(m.Modified());
+    QCOMPARE(m.SelStart(), 0);
+    QVERIFY(!m.CanUndo());
+    QCOMPARE(m.MaxLength(), 0);
+    m.SetModified(false);
+    m.SetWordWrap(true);
+    QVERIFY(!m.Modified());
+}
+
+void TestEditMemo::readOnlyRefusesEdits() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    m.SetText(U("fixed"));
+    m.SetReadOnly(true);
+    QVERIFY(m.ReadOnly());
+    QTest::keyClicks(&m, "abc");
+    QTest::keyClick(&m, Qt::Key_Backspace);
+    QTest::keyClick(&m, Qt::Key_Delete);
+    m.SelectAll();
+    QVERIFY(!m.ReplaceSel(U("x"), true));
+    m.CutToClipboard();
+    QApplication::clipboard()->setText("pasted");
+    m.PasteFromClipboard();
+    QCOMPARE(Q(m.Text()), QString("fixed"));
+    QVERIFY(!m.Modified());
+    m.CopyToClipboard();
+    QCOMPARE(QApplication::clipboard()->text(), QString("fixed"));
+    // Moving and selecting still work.
+    m.SetSelStart(0);
+    QTest::keyClick(&m, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(m.SelLength(), 5);
+}
+
+void TestEditMemo::capacityAndControlCharacters() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    QCOMPARE(m.Capacity(), int(TMemo::DefaultCapacity));
+    m.SetText(U("keep"));
+    m.SetCapacity(10);
+    try {
+        m.SetText(U("01234567890"));
+        QFAIL("no error");
+    } catch (const EOutOfResources& e) {
+        QCOMPARE(QString::fromStdString(e.Message()), QString("Text exceeds memo capacity"));
+    }
+    QCOMPARE(Q(m.Text()), QString("keep"));
+    // Zero characters and other controls are kept and counted like any other.
+    std::u16string withZero = U("a");
+    withZero += u'\0';
+    withZero += U("b\x01" "c");
+    m.SetText(withZero);
+    QCOMPARE(m.TextLength(), 5);
+    QCOMPARE(m.Text(), withZero);
+    QCOMPARE(m.LineCount(), 1);
+    m.repaint();
+}
+
+QTEST_MAIN(TestEditMemo)
+#include "tst_edit_memo.moc"

@@ -1,0 +1,100 @@
+// Loading a document file: decoding, line breaks made CR LF, zero bytes kept, chunk seams,
+// and the errors.
+
+#include "platform/Errors.h"
+#include "platform/edit/TextLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace dz;
+
+namespace {
+
+QString Write(const QTemporaryDir& dir, const std::string& bytes, const char* name = "f.txt") {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+std::u16string U(const std::string& utf8) { return QString::fromUtf8(utf8.c_str()).toStdU16String(); }
+
+} // namespace
+
+TEST(EditLoader, DecodesAndMakesEveryLineBreakCrLf) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        std::u16string Text;
+        TextEncoding Encoding;
+    };
+    const Case cases[] = {
+        {"empty", "", u"", TextEncoding::Utf8},
+        {"LF only", "a\nb\n", u"a\r\nb\r\n", TextEncoding::Utf8},
+        {"CR only", "a\rb", u"a\r\nb", TextEncoding::Utf8},
+        {"mixed", "a\r\n\n\r\rb\n\r", u"a\r\n\r\n\r\n\r\nb\r\n\r\n", TextEncoding::Utf8},
+        {"no final break", "x\r\ny", u"x\r\ny", TextEncoding::Utf8},
+        {"zero byte kept", std::string("a\0b\nc", 5), std::u16string(u"a\0b\r\nc", 6),
+         TextEncoding::Utf8},
+        {"UTF-8", "\xd0\x9f\xd1\x80\xd0\xb8\n\xf0\x9f\x98\x80", U("При\r\n😀"),
+         TextEncoding::Utf8},
+        {"Windows-1251", "\xcf\xf0\xe8\n\x98", u"При\r\n\u0098", TextEncoding::Windows1251},
+        {"truncated UTF-8 at the end", "ok\xd0", u"ok\u0420", TextEncoding::Windows1251},
+    };
+    for (const Case& c : cases) {
+        const LoadedText loaded = LoadTextFile(Write(dir, c.Bytes));
+        EXPECT_EQ(loaded.Text, c.Text) << c.Name;
+        EXPECT_EQ(loaded.Encoding, c.Encoding) << c.Name;
+    }
+}
+
+TEST(EditLoader, SeamsBetweenChunksLoseNothing) {
+    // The reader works in 4 MiB chunks: a CR LF pair and a UTF-8 sequence split by a seam,
+    // and a byte that is not UTF-8 far after the first chunk (the whole file is re-read).
+    QTemporaryDir dir;
+    const size_t chunk = 4u << 20;
+    std::string bytes(chunk - 1, 'a');
+    bytes += "\r\n";
+    bytes += std::string(chunk - 3, 'b');
+    bytes += "\xd0\x9f\xd0\x9f"; // the first sequence straddles the second seam
+    LoadedText loaded = LoadTextFile(Write(dir, bytes));
+    ASSERT_EQ(loaded.Encoding, TextEncoding::Utf8);
+    ASSERT_EQ(loaded.Text.size(), bytes.size() - 2);
+    EXPECT_EQ(loaded.Text.substr(chunk - 2, 4), u"a\r\nb");
+    EXPECT_EQ(loaded.Text.substr(loaded.Text.size() - 3), u"bПП");
+
+    bytes += "\xff";
+    loaded = LoadTextFile(Write(dir, bytes, "g.txt"));
+    EXPECT_EQ(loaded.Encoding, TextEncoding::Windows1251);
+    EXPECT_EQ(loaded.Text.size(), bytes.size());
+    EXPECT_EQ(loaded.Text.substr(chunk - 2, 4), u"a\r\nb");
+}
+
+TEST(EditLoader, ErrorsNameTheFullPath) {
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    try {
+        LoadTextFile("missing.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + dir.filePath("missing.txt").toStdString() +
+                                   "\". No such file or directory.");
+    }
+    QDir::setCurrent(cwd);
+    EXPECT_THROW(LoadTextFile(dir.path()), EFOpenError);
+    // Beyond the capacity given: the memo's error, before the text is built.
+    const QString big = Write(dir, std::string(1000, 'x'));
+    try {
+        LoadTextFile(big, 999);
+        ADD_FAILURE() << "no error";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message(), "Text exceeds memo capacity");
+    }
+    EXPECT_EQ(LoadTextFile(big, 1000).Text.size(), 1000u);
+}
