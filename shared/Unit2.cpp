@@ -1,17 +1,80 @@
 #include "shared/Unit2.h"
 
+#include "platform/Application.h"
+#include "platform/CustomMemo.h"
+#include "platform/Dialogs.h"
+#include "presets/Presets.h"
+#include "shared/GoTo.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
 namespace dz {
 
 TGoto_dialog* Goto_dialog = nullptr;
 
 TGoto_dialog::TGoto_dialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Goto_dialog"));
+    setWindowTitle(QStringLiteral("Go to string"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setModal(false);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setFixedSize(236, 112); // the client area; a fixed size gives the dialog border
+
+    Label1 = new QLabel(QStringLiteral("Enter string number"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(6, 16, 91, 13);
+
+    Button1 = new QPushButton(QStringLiteral("Ok"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(96, 56, 75, 25);
+    // Not a default button: Enter in Edit1 does not press Ok.
+    Button1->setAutoDefault(false);
+    Button1->setDefault(false);
+    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+
+    // Created after Button1: the tab order is Button1, then Edit1.
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(132, 8, 93, 21);
+    Label1->setBuddy(Edit1);
     Goto_dialog = this;
 }
 
 TGoto_dialog::~TGoto_dialog() {
     if (Goto_dialog == this)
         Goto_dialog = nullptr;
+}
+
+void TGoto_dialog::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TGoto_dialog::Button1Click() {
+    hide();
+    const int n = GoToLineNumber(Edit1->text().toStdString());
+    TCustomMemo* memo = Target ? Target() : nullptr;
+    if (!memo)
+        return;
+    if (GoToLine(*memo, n) != GoToOutcome::NoSuchLine)
+        return;
+    const char* text = MessageFollowsLanguage ? NoSuchLineText(Presets.Language) : NoSuchLineText("english");
+    if (text)
+        Dialogs().ShowMessage(QApplication::activeWindow(), ApplicationTitle(), QString::fromUtf8(text));
 }
 
 } // namespace dz

@@ -1,15 +1,43 @@
 #pragma once
-// TGoto_dialog: the go-to-line dialog. Created hidden at start-up and shown by its command.
+// TGoto_dialog: the go-to-line dialog. Created hidden at start-up, shown modeless by its
+// command, hidden again by every press of Ok; Edit1 keeps its text between uses.
 
 #include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace dz {
+
+class TCustomMemo;
 
 class TGoto_dialog : public QDialog {
     Q_OBJECT
 public:
     explicit TGoto_dialog(QWidget* parent = nullptr);
     ~TGoto_dialog() override;
+
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QPushButton* Button1;
+
+    // Ok: hides the dialog, converts Edit1's text to a line number (a conversion error is
+    // raised) and puts the caret of the target text area at the start of that line.
+    void Button1Click();
+
+    // The text area Ok acts on, looked up at each press; nullptr when there is none.
+    std::function<TCustomMemo*()> Target;
+    // Whether "no such line" is told in the current language (and not at all for a language
+    // that has no table), or always in English.
+    bool MessageFollowsLanguage = true;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed_ = false;
 };
 
 // The program's go-to-line dialog, once created.
