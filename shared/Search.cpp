@@ -1,5 +1,7 @@
 #include "shared/Search.h"
 
+#include <vector>
+
 namespace dz {
 
 namespace {
@@ -8,7 +10,7 @@ namespace {
 // the original text: one replace-selection per piece instead of one per occurrence keeps a
 // text with 100,000 occurrences linear, and the piece bound keeps the memory for the
 // replaced copy small on very large texts.
-constexpr int ReplaceAllPiece = 8 * 1024 * 1024;
+constexpr int ReplaceAllPiece = 4 * 1024 * 1024;
 
 int Length(const std::u16string& text) { return static_cast<int>(text.size()); }
 
@@ -68,58 +70,53 @@ ReplaceOutcome detail::ReplaceAllInPieces(TCustomMemo& memo, const std::u16strin
     // Occurrences never overlap and the search after a replacement starts right after it,
     // so the occurrences are those of the text as it stands, taken left to right from the
     // starting point; a piece of them is replaced with one replace-selection.
-    int pieceStart = -1; // original position of the first occurrence in the piece
-    int pieceEnd = 0;    // original position right after the last occurrence in it
-    std::u16string piece;
-    int pieceCount = 0;
+    std::vector<int> hits; // positions of the occurrences in the current piece
+    int shift = 0;         // how far the last flush moved what follows it
+    std::u16string piece;  // the replaced text of one piece
 
     auto flush = [&]() {
-        if (pieceStart < 0)
+        shift = 0;
+        if (hits.empty())
             return true;
-        memo.SetSel(pieceStart, pieceEnd);
+        const int start = hits.front(), end = hits.back() + whatLength;
+        piece.clear(); // keeps its memory for the next piece
+        int at = start;
+        for (int hit : hits) {
+            if (hit > at)
+                piece += memo.TextRange(at, hit - at);
+            piece += with;
+            at = hit + whatLength;
+        }
+        memo.SetSel(start, end);
         if (!memo.ReplaceSel(piece, false)) {
             // Refused (read-only): show the occurrence it stopped at, as a single step would.
-            memo.SetSelStart(pieceStart);
+            memo.SetSelStart(start);
             memo.SetSelLength(whatLength);
             return false;
         }
-        memo.SetSelStart(pieceStart + Length(piece));
-        outcome.Replaced += pieceCount;
-        pieceStart = -1;
-        piece.clear();
-        pieceCount = 0;
+        memo.SetSelStart(start + Length(piece));
+        outcome.Replaced += static_cast<int>(hits.size());
+        shift = Length(piece) - (end - start);
+        hits.clear();
         return true;
-    };
-    auto add = [&](int position) {
-        if (pieceStart < 0) {
-            pieceStart = position;
-        } else {
-            piece += memo.TextRange(pieceEnd, position - pieceEnd);
-        }
-        piece += with;
-        pieceEnd = position + whatLength;
-        ++pieceCount;
     };
 
     int from = memo.SelStart() + memo.SelLength();
     if (SelectionIs(memo, what, matchCase)) {
-        add(memo.SelStart());
-        from = pieceEnd;
+        hits.push_back(memo.SelStart());
+        from = hits.back() + whatLength;
     }
     for (;;) {
-        const int found = memo.FindText(what, from, matchCase, true);
+        int found = memo.FindText(what, from, matchCase, true);
         if (found < 0)
             break;
-        int at = found;
-        if (pieceStart >= 0 && found + whatLength - pieceStart > pieceLength) {
-            // What follows the piece moves by the piece's change in length.
-            const int shift = Length(piece) - (pieceEnd - pieceStart);
+        if (!hits.empty() && found + whatLength - hits.front() > pieceLength) {
             if (!flush())
                 return outcome;
-            at += shift;
+            found += shift;
         }
-        add(at);
-        from = pieceEnd;
+        hits.push_back(found);
+        from = found + whatLength;
     }
     flush();
     return outcome;
