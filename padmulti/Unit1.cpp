@@ -1,0 +1,296 @@
+#include "padmulti/Unit1.h"
+
+#include "padmulti/Unit4.h"
+#include "platform/Application.h"
+#include "platform/edit/TMemo.h"
+#include "presets/Presets.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSessionManager>
+#include <QStatusBar>
+#include <QWindow>
+#include <algorithm>
+
+// --- status panel --------------------------------------------------------------------------
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken); // lowered bevel
+    setTextFormat(Qt::PlainText);
+}
+
+QSize TStatusPanel::sizeHint() const { return {Width(), QLabel::sizeHint().height()}; }
+
+// The frame may be made narrower than the panel's design width; the text is clipped then.
+QSize TStatusPanel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+// --- frame ---------------------------------------------------------------------------------
+
+TForm1* Form1 = nullptr;
+
+namespace {
+constexpr QSize FrameOuterSize(596, 443);
+// What the first document window's text area accepts from typing and pasting.
+constexpr int FirstDocumentTypingLimit = 9999999;
+
+// The fields a failed LoadPresets could not read take the default file's values for this
+// run, so no window gets black text on black at size 0. They stay unmarked, so SavePresets
+// never writes them over the stored file.
+void TakeDefaultsForUnreadPresets() {
+    const dz::TPresetsFile defaults = dz::ParsePresets(dz::DefaultPresetsFile);
+    dz::TPresets& presets = dz::Presets;
+    if (!presets.IsKnown(dz::pfTextColor))
+        presets.TextColor = defaults.TextColor;
+    if (!presets.IsKnown(dz::pfBackColor))
+        presets.BackColor = defaults.BackColor;
+    if (!presets.IsKnown(dz::pfFontSize))
+        presets.FontSize = defaults.FontSize;
+    if (!presets.IsKnown(dz::pfFontName))
+        presets.FontName = defaults.FontName;
+    if (!presets.IsKnown(dz::pfLanguage))
+        presets.Language = defaults.Language;
+}
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent), ClientArea(new QMdiArea), StatusBar1(new QStatusBar),
+      StatusPanel(new TStatusPanel) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(Caption());
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    resize(FrameOuterSize);
+
+    // The menu bar exists from the start: a maximised document window puts its buttons
+    // there and its caption beside the frame's in the title bar.
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(ClientArea);
+
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addPermanentWidget(StatusPanel, 1);
+    setStatusBar(StatusBar1);
+
+    // Key preview: the frame sees key presses and clicks before the control they go to.
+    qApp->installEventFilter(this);
+
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::CommitData,
+            Qt::DirectConnection);
+    Form1 = this;
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        PlaceOnScreen();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TForm1::PlaceOnScreen() {
+    // The design size counts the window frame; the frame's margins are known once the
+    // window manager has framed the window, so this runs again at the first activation.
+    if (isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(FrameOuterSize.width() - frame.left() - frame.right(),
+           FrameOuterSize.height() - frame.top() - frame.bottom());
+    const QRect available = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    move(available.x() + (available.width() - FrameOuterSize.width()) / 2,
+         available.y() + (available.height() - FrameOuterSize.height()) / 2);
+}
+
+// --- document windows ----------------------------------------------------------------------
+
+TForm4* TForm1::CreateDocument() {
+    auto* document = new TForm4;
+    document->OnCloseQuery = [this](TForm4& closing) { DocumentCloseQuery(closing); };
+    ClientArea->addSubWindow(document);
+    // Centred in the client area, or at its corner when the area is smaller. Placed before
+    // it is shown: the area shows it maximised at once when the active one is maximised,
+    // and a restore then brings it here.
+    const QSize client = ClientArea->viewport()->size();
+    document->move(std::max(0, (client.width() - document->width()) / 2),
+                   std::max(0, (client.height() - document->height()) / 2));
+    document->show();
+    ClientArea->setActiveSubWindow(document);
+    return document;
+}
+
+QList<TForm4*> TForm1::Documents() const {
+    QList<TForm4*> documents;
+    // The area lists them oldest activation first.
+    const QList<QMdiSubWindow*> windows = ClientArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if (auto* document = qobject_cast<TForm4*>(*it))
+            documents.append(document);
+    return documents;
+}
+
+TForm4* TForm1::ActiveDocument() const {
+    // The current window stays current while a dialog or another top-level window of the
+    // program is active, so commands from modeless dialogs reach it too.
+    if (auto* document = qobject_cast<TForm4*>(ClientArea->currentSubWindow()))
+        return document;
+    const QList<TForm4*> documents = Documents();
+    return documents.isEmpty() ? nullptr : documents.first();
+}
+
+// --- activation and start-up ---------------------------------------------------------------
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        dz::TApplication::Guard([this] { FormActivate(); });
+    return QMainWindow::event(event);
+}
+
+void TForm1::FormActivate() {
+    ApplyLanguage();
+    // A box shown during start-up activates the frame again when it closes.
+    if (StartupDone || startupRunning_)
+        return;
+    startupRunning_ = true;
+    PlaceOnScreen();
+    try {
+        RunFirstActivation();
+    } catch (...) {
+        startupRunning_ = false;
+        throw;
+    }
+    startupRunning_ = false;
+}
+
+void TForm1::RunFirstActivation() {
+    TForm4* document = CreateDocument();
+    document->showMaximized();
+    document->FileName = Untitled;
+    document->Memo1->SetMaxLength(FirstDocumentTypingLimit);
+
+    // A file that cannot be loaded is reported, and start-up goes on with the empty
+    // document: the presets are still read and applied, so the frame is usable as usual.
+    bool loaded = true;
+    const QString argument = commandLine_.value(0);
+    if (!argument.isEmpty()) {
+        document->FileName = ExpandFileName(argument);
+        loaded = dz::TApplication::Guard([&] { document->LoadFile(document->FileName); });
+    }
+    if (loaded)
+        document->SetCaption(argument.isEmpty() ? Untitled : DisplayName(document->FileName));
+    document->Memo1->SetWordWrap(true);
+
+    if (!dz::TApplication::Guard([] { dz::LoadPresets(); }))
+        TakeDefaultsForUnreadPresets();
+    ApplyStartupLanguage();
+    ApplyPresets(*document);
+    document->Memo1->SetModified(false);
+    StartupDone = true;
+}
+
+// --- key preview ---------------------------------------------------------------------------
+
+bool TForm1::IsOwnInputEvent(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this)
+        return false;
+    // An event that its receiver ignores travels on to the parents: handle it once.
+    const bool passedOn = event == lastPreviewed_ && lastReceiver_ && widget->isAncestorOf(lastReceiver_);
+    lastPreviewed_ = event;
+    lastReceiver_ = widget;
+    return !passedOn;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (IsOwnInputEvent(watched, event)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            dz::TApplication::Guard([&] { FormKeyDown(key->key(), key->modifiers()); });
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (IsOwnInputEvent(watched, event)) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint pos = mapFromGlobal(mouse->globalPosition().toPoint());
+            dz::TApplication::Guard([&] { FormMouseDown(mouse->button(), mouse->modifiers(), pos); });
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::FormKeyDown(int, Qt::KeyboardModifiers) { UpdateStatusLine(); }
+
+void TForm1::FormMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { UpdateStatusLine(); }
+
+// --- close ---------------------------------------------------------------------------------
+
+void TForm1::DocumentCloseQuery(TForm4&) {
+    // The save question of a modified document belongs here (it throws EAbort on Cancel).
+}
+
+void TForm1::FormCloseQuery() {
+    // A presets file that cannot be written is reported, but does not keep the program
+    // from ending: the documents have been asked about already, and refusing would leave
+    // no way to quit while the file stays unwritable.
+    dz::TApplication::Guard([] { dz::SavePresets(); });
+}
+
+void TForm1::CloseQuery() {
+    // Asking may bring a document to the front, which reorders the area's list.
+    QList<QPointer<TForm4>> documents;
+    for (TForm4* document : Documents())
+        documents.append(document);
+    for (const QPointer<TForm4>& document : documents)
+        if (document)
+            document->FormCloseQuery();
+    FormCloseQuery();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!dz::TApplication::Guard([this] { CloseQuery(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
+}
+
+void TForm1::CommitData(QSessionManager& manager) {
+    // Without leave to interact nothing can be asked; the presets are still written.
+    if (!manager.allowsInteraction()) {
+        FormCloseQuery();
+        return;
+    }
+    const bool mayEnd = dz::TApplication::Guard([this] { CloseQuery(); });
+    manager.release();
+    if (!mayEnd)
+        manager.cancel();
+}
+
+// --- filled in by the status line and the language tables ----------------------------------
+
+void TForm1::UpdateStatusLine() {}
+
+void TForm1::ApplyLanguage() {}
+
+void TForm1::ApplyStartupLanguage() {}

@@ -1,0 +1,103 @@
+#include "padmulti/Unit4.h"
+
+#include "platform/Application.h"
+#include "platform/Colors.h"
+#include "platform/edit/TMemo.h"
+#include "platform/edit/TextLoader.h"
+#include "presets/Presets.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+const QString Untitled = QStringLiteral("untitled");
+
+QString DisplayName(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ExpandFileName(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath) {
+    dz::LoadedText loaded = dz::LoadTextFile(fullPath);
+    // Comparing lengths first spares a copy of a large text that is bound to differ.
+    if (static_cast<size_t>(memo.TextLength()) != loaded.Text.size() || memo.Text() != loaded.Text)
+        memo.SetText(std::move(loaded.Text));
+    return loaded.Encoding;
+}
+
+namespace {
+
+// Face names longer than this are cut, as the platform's font requests cut them.
+constexpr int MaxFaceNameLength = 31;
+// A hand-edited presets file may ask for any size; beyond this no text is readable anyway.
+constexpr int MaxFontPointSize = 1000;
+
+QString FaceName(const std::string& bytes) {
+    const dz::DecodedText decoded = dz::DecodeText(bytes);
+    QString name = QString::fromStdU16String(decoded.Text);
+    if (name.size() > MaxFaceNameLength) {
+        int cut = MaxFaceNameLength;
+        if (name.at(cut - 1).isHighSurrogate())
+            --cut; // never leave half a character behind
+        name.truncate(cut);
+    }
+    return name;
+}
+
+} // namespace
+
+void ApplyPresets(dz::TMemo& memo) {
+    const dz::TPresets& presets = dz::Presets;
+    memo.SetFontColor(presets.TextColor);
+    memo.SetColor(presets.BackColor);
+    QFont font = memo.Font();
+    // A size of zero or less leaves the platform's size, as a zero font height does.
+    if (presets.FontSize > 0)
+        font.setPointSize(std::min(presets.FontSize, MaxFontPointSize));
+    const QString face = FaceName(presets.FontName);
+    if (!face.isEmpty())
+        font.setFamily(face);
+    font.setFixedPitch(presets.FontPitch == dz::TFontPitch::fpFixed);
+    memo.SetFont(font);
+}
+
+void ApplyPresets(TForm4& document) { ApplyPresets(*document.Memo1); }
+
+TForm4::TForm4(QWidget* parent) : QMdiSubWindow(parent), Memo1(new dz::TMemo) {
+    setWindowTitle(QStringLiteral("Form4"));
+    resize(432, 335);
+    // The text area takes the window's font until the presets are applied.
+    Memo1->SetFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    Memo1->SetWordWrap(true);
+    setWidget(Memo1);
+    setFocusProxy(Memo1);
+}
+
+TForm4::~TForm4() = default;
+
+void TForm4::LoadFile(const QString& fullPath) { Encoding = LoadTextIntoMemo(*Memo1, fullPath); }
+
+void TForm4::FormCloseQuery() {
+    if (OnCloseQuery)
+        OnCloseQuery(*this);
+}
+
+void TForm4::FormClose() {
+    // Released once its close has completed; the area forgets it at once.
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TForm4::closeEvent(QCloseEvent* event) {
+    if (!dz::TApplication::Guard([this] { FormCloseQuery(); })) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    QMdiSubWindow::closeEvent(event);
+    if (!event->isAccepted())
+        setAttribute(Qt::WA_DeleteOnClose, false);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// TForm4: a document window of the frame. Each one holds one document: its text area
+// Memo1, the file it belongs to (FileName) and the encoding that file was read in.
+
+#include "platform/TextCodec.h"
+
+#include <QMdiSubWindow>
+#include <QString>
+#include <functional>
+
+namespace dz {
+class TMemo;
+}
+
+// The file name and caption of a document that has no file yet.
+extern const QString Untitled; // "untitled"
+
+// The part of a path after its last separator: the whole path when it has none, empty
+// when it ends with one.
+QString DisplayName(const QString& path);
+
+// A path as given on a command line, completed against the current directory.
+QString ExpandFileName(const QString& path);
+
+// Loads a file into a text area: every byte is read (a zero byte and what follows it
+// included), decoded, and each line break made CR LF. The text is replaced only when it
+// differs. Returns the encoding the file was read in. On an error (EFOpenError, or
+// EOutOfResources when the text area cannot hold it) the text area is left as it was.
+dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath);
+
+// Gives a text area the stored appearance (font colour, background, size, name, pitch).
+void ApplyPresets(dz::TMemo& memo);
+
+class TForm4 : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget* parent = nullptr);
+    ~TForm4() override;
+
+    dz::TMemo* const Memo1;
+
+    // Full path of the document's file, or Untitled.
+    QString FileName = Untitled;
+    // What the file was read in; a save writes it back in the same encoding.
+    dz::TextEncoding Encoding = dz::TextEncoding::Utf8;
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+
+    // Loads the file into Memo1 and remembers its encoding; FileName is the caller's.
+    void LoadFile(const QString& fullPath);
+
+    // The close question of this document, asked before the window closes and, for every
+    // document in turn, before the frame closes. Refuses the close by throwing EAbort.
+    void FormCloseQuery();
+    // A document window that has closed is released.
+    void FormClose();
+
+    // Runs the save question; set by the frame that creates the window.
+    std::function<void(TForm4&)> OnCloseQuery;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// Gives a document window the stored appearance.
+void ApplyPresets(TForm4& document);

@@ -1,0 +1,29 @@
+// padmulti: the multi-document editor.
+
+#include "padmulti/Unit1.h"
+#include "padmulti/Unit5.h"
+#include "platform/Application.h"
+#include "shared/Unit2.h"
+#include "shared/Unit3.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+    dz::TApplication application(argc, argv);
+    application.SetTitle(QStringLiteral("Tevrin Dadodez"));
+    // The program ends when its main window closes, whatever else is shown then.
+    application.setQuitOnLastWindowClosed(false);
+
+    // Created in this order and destroyed in the reverse one when the loop has ended; the
+    // document windows go with the main window, without any further question.
+    auto form1 = std::make_unique<TForm1>();
+    auto gotoDialog = std::make_unique<dz::TGoto_dialog>();
+    auto form3 = std::make_unique<dz::TForm3>();
+    auto form5 = std::make_unique<TForm5>();
+
+    form1->SetCommandLine(application.arguments().mid(1));
+    QObject::connect(form1.get(), &TForm1::Closed, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    form1->show();
+    return application.exec();
+}
