@@ -74,7 +74,6 @@ TForm4::TForm4(QWidget* parent) : QMdiSubWindow(parent), Memo1(new dz::TMemo) {
     Memo1->SetFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     Memo1->SetWordWrap(true);
     setWidget(Memo1);
-    setFocusProxy(Memo1);
 }
 
 TForm4::~TForm4() = default;
