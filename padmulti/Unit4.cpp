@@ -22,7 +22,8 @@ QString ExpandFileName(const QString& path) {
 }
 
 dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath) {
-    dz::LoadedText loaded = dz::LoadTextFile(fullPath);
+    // The loader stops as soon as the text outgrows what the text area can hold.
+    dz::LoadedText loaded = dz::LoadTextFile(fullPath, memo.Capacity());
     // Comparing lengths first spares a copy of a large text that is bound to differ.
     if (static_cast<size_t>(memo.TextLength()) != loaded.Text.size() || memo.Text() != loaded.Text)
         memo.SetText(std::move(loaded.Text));
