@@ -14,6 +14,9 @@ win=$(e2e_wait_window "$E2E_PID" 'Tevrin Zezaze')
 title_shows_document() { [[ "$(e2e_window_title "$win")" == *"my notes.txt"* ]]; }
 e2e_poll title_shows_document || e2e_fail "title is '$(e2e_window_title "$win")'"
 e2e_log "title: $(e2e_window_title "$win")"
+# The go-to dialog, the About box and the full-screen view exist but stay hidden.
+visible=$(xdotool search --onlyvisible --pid "$E2E_PID" --name '.' | wc -l)
+e2e_expect_eq "$visible" 1 "visible windows"
 
 if [ -n "${E2E_SCREENSHOT:-}" ]; then
     sleep 0.5

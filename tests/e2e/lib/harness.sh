@@ -139,8 +139,19 @@ e2e_start() {
     e2e_log "started $program $* (pid $E2E_PID)"
 }
 
-# The id of a visible window of process pid whose title matches the regular expression.
-find_window() { xdotool search --onlyvisible --pid "$1" --name "$2" | head -n 1 | grep .; }
+# The id of a visible window of process pid whose title matches the extended regular
+# expression. (xdotool's own --name also matches other names of a window, such as its icon
+# name, which Qt sets to the application's name.)
+find_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$1" --name '.'); do
+        if [[ "$(xdotool getwindowname "$id")" =~ $2 ]]; then
+            printf '%s\n' "$id"
+            return 0
+        fi
+    done
+    return 1
+}
 
 # Prints the window id once a visible window of pid with a matching title exists.
 e2e_wait_window() {
