@@ -11,14 +11,17 @@
 namespace dz {
 
 struct LineRecord {
+    LineRecord() : Display(1), Stale(0), Shaped(0) {}
     int32_t Length = 0; // characters, CR LF included
-    // Display lines of this line (>= 1); an estimate while Stale.
-    int32_t Display = 1;
-    bool Stale = false;
-    bool Shaped = false; // wrapped and drawn through a text layout
+    // Display lines of this line (>= 1); an estimate while Stale. Packed so that a record
+    // takes 16 bytes: a 100 MB text has over a million lines.
+    uint32_t Display : 30;
+    uint32_t Stale : 1;
+    uint32_t Shaped : 1; // wrapped and drawn through a text layout
     // Offsets within the line at which display lines 2.. start; empty for one display line.
     std::unique_ptr<std::vector<int32_t>> Breaks;
 };
+static_assert(sizeof(LineRecord) <= 16, "a line record should stay small");
 
 class LineIndex {
 public:

@@ -31,7 +31,7 @@ QtMetrics::QtMetrics(const QFont& font)
     if (averageWidth_ <= 0)
         averageWidth_ = static_cast<float>(metrics_.horizontalAdvance(QLatin1Char('x')));
     // The classic edit control's tab stops: every 8 average character widths.
-    tabWidth_ = std::max(1.f, 8 * averageWidth_);
+    SetTabWidth(8 * averageWidth_);
 }
 
 float QtMetrics::Measure(char16_t c) {
@@ -58,7 +58,7 @@ void QtMetrics::Layout(QTextLayout& layout, std::u16string_view line, float widt
     QTextOption option;
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                  : QTextOption::NoWrap);
-    option.setTabStopDistance(tabWidth_);
+    option.setTabStopDistance(TabWidth());
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     layout.beginLayout();

@@ -224,7 +224,8 @@ void TMemo::paintEvent(QPaintEvent* event) {
     const qreal ascent = d->Metrics->Ascent();
     const qreal left = TMemoPrivate::LeftMargin - d->HOffset;
     const TextModel& model = d->Model;
-    const float tab = d->Metrics->TabWidth();
+    const int64_t tab = d->Metrics->TabFixed();
+    constexpr float unit = TextMetrics::Unit;
 
     TextModel::DisplayLine line = model.DisplayOf(d->TopHard, d->TopSub);
     for (int y = 0; y < area.height(); y += lineHeight) {
@@ -272,6 +273,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
                     return hasSelection && pos >= a && pos < b;
                 };
                 int runStart = 0;
+                int64_t fixedX = 0;
                 float runX = 0, x = 0;
                 bool runSelected = selected(0);
                 auto flush = [&](int end) {
@@ -294,13 +296,15 @@ void TMemo::paintEvent(QPaintEvent* event) {
                         runSelected = sel;
                     if (c == u'\t') {
                         flush(i);
-                        x = (static_cast<int>(x / tab) + 1) * tab;
+                        fixedX = (fixedX / tab + 1) * tab;
+                        x = fixedX / unit;
                         runStart = i + 1;
                         runX = x;
                         continue;
                     }
-                    const float advance = d->Metrics->Advance(c);
-                    x += advance > 0 ? advance : 0;
+                    const int32_t advance = d->Metrics->AdvanceFixed(c);
+                    fixedX += advance > 0 ? advance : 0;
+                    x = fixedX / unit;
                     if (left + x <= 0) {
                         // Still left of the view: nothing of it to draw.
                         runStart = i + 1;

@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -14,7 +16,7 @@ namespace dz {
 
 namespace {
 
-constexpr size_t ChunkBytes = 4 << 20;
+constexpr size_t ChunkBytes = 1 << 20;
 
 class FileHandle {
 public:
@@ -46,6 +48,21 @@ size_t ReadFully(int fd, char* buffer, size_t size) {
     return done;
 }
 
+// Large buffers are filled once from start to end; huge pages spare the system most of the
+// page faults of that first touch (which cost more than the decoding on some machines).
+void AdviseHugePages(std::u16string& buffer) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = 2u << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t end = begin + buffer.capacity() * sizeof(char16_t);
+    const uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    if (end > first + huge)
+        ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(huge - 1), MADV_HUGEPAGE);
+#else
+    (void)buffer;
+#endif
+}
+
 // Where a chunk may end without splitting a UTF-8 sequence.
 size_t Utf8Cut(const char* data, size_t size) {
     size_t cut = size;
@@ -66,19 +83,14 @@ size_t Utf8Cut(const char* data, size_t size) {
 // the next piece shows whether an LF follows it.
 struct Normaliser {
     std::u16string& Out;
+    std::vector<char16_t> Buffer;
     bool PendingCr = false;
 
     void Append(const char16_t* p, size_t n) {
-        // Room for the worst case of this piece: each CR or LF may grow into a pair.
-        size_t breaks = 0;
-        for (size_t k = 0; k < n; ++k)
-            breaks += (p[k] == u'\r') | (p[k] == u'\n');
-        const size_t old = Out.size();
-        const size_t need = old + n + breaks + 2;
-        if (need > Out.capacity())
-            Out.reserve(std::max(need, Out.capacity() + Out.capacity() / 4));
-        Out.resize(need);
-        char16_t* o = Out.data() + old;
+        if (Buffer.size() < 2 * n + 2)
+            Buffer.resize(2 * n + 2); // worst case: every character a lone line break
+        char16_t* const first = Buffer.data();
+        char16_t* o = first;
         size_t i = 0;
         if (PendingCr && n > 0) {
             *o++ = u'\r';
@@ -107,7 +119,10 @@ struct Normaliser {
                 *o++ = c;
             }
         }
-        Out.resize(static_cast<size_t>(o - Out.data()));
+        const size_t m = static_cast<size_t>(o - first);
+        if (Out.size() + m > Out.capacity())
+            Out.reserve(std::max(Out.size() + m, Out.capacity() + Out.capacity() / 4));
+        Out.append(first, m);
     }
     void Finish() {
         if (PendingCr) {
@@ -125,9 +140,10 @@ bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, std::
     // Room for the usual case without touching memory that is never used: the spare
     // capacity stays unmapped until written, and it becomes the edit gap later.
     out.reserve(fileSize + fileSize / 16 + 65536);
+    AdviseHugePages(out);
     std::vector<char> bytes(ChunkBytes + 4);
     std::vector<char16_t> decoded(ChunkBytes + 4);
-    Normaliser normaliser{out};
+    Normaliser normaliser{out, {}};
     size_t carry = 0; // bytes of an unfinished UTF-8 sequence from the previous chunk
     for (;;) {
         const size_t got = ReadFully(fd, bytes.data() + carry, ChunkBytes);

@@ -1,6 +1,9 @@
 #include "platform/edit/TextModel.h"
 
 #include <QChar>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,7 +16,23 @@ namespace {
 // Where a CR LF pair ends in a run of text: calls fn(offset after the LF) for each one.
 template <class Fn>
 void ScanLineEnds(const char16_t* p, int n, int base, Fn&& fn) {
-    for (int i = 0; i + 1 < n; ++i) {
+    int i = 0;
+#ifdef __SSE2__
+    // Eight characters at a time: most of a text holds no CR at all.
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; i + 8 < n; i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, cr)));
+        while (mask) {
+            const int k = __builtin_ctz(mask) / 2;
+            mask &= ~(3u << (2 * k));
+            if (p[i + k + 1] == u'\n') // i + k + 1 < n: the loop stops short of the end
+                fn(base + i + k + 2);
+        }
+    }
+    // A CR LF pair split by the block boundary was seen from its CR already.
+#endif
+    for (; i + 1 < n; ++i) {
         if (p[i] == u'\r' && p[i + 1] == u'\n') {
             fn(base + i + 2);
             ++i;
@@ -46,22 +65,27 @@ void TextModel::SetText(std::u16string&& text) {
 void TextModel::Reindex() {
     index_.Clear();
     const int n = store_.Length();
-    TextStore::Pieces pieces = store_.Range(0, n);
     int lineStart = 0;
+    // Each line starts stale, with an estimate of its display lines, until wrapped.
     auto addLine = [&](int end) {
-        index_.Append(end - lineStart, 1, false);
+        const int length = end - lineStart;
+        index_.Append(length, Estimate(length - 2), true);
         lineStart = end;
     };
-    // Assign leaves the gap at the end, so the text is one piece; be general anyway.
+    TextStore::Pieces pieces = store_.Range(0, n);
     if (pieces.Second.empty()) {
-        ScanLineEnds(pieces.First.data(), static_cast<int>(pieces.First.size()), 0, addLine);
+        // Assign leaves the gap at the end: the text is one piece.
+        ScanLineEnds(pieces.First.data(), n, 0, addLine);
     } else {
-        std::u16string all = store_.Text();
+        const std::u16string all = store_.Text();
         ScanLineEnds(all.data(), n, 0, addLine);
     }
-    index_.Append(n - lineStart, 1, false);
+    index_.Append(n - lineStart, Estimate(n - lineStart), true);
     index_.Finish();
-    MarkAllStale();
+    widest_ = 0;
+    sliceCursor_ = 0;
+    if (n <= SyncWrapLimit)
+        FinishWrap();
 }
 
 void TextModel::MarkAllStale() {

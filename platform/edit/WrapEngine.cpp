@@ -1,13 +1,15 @@
 #include "platform/edit/WrapEngine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace dz {
 
 TextMetrics::TextMetrics() : advances_(65536, Unknown) {}
 
-float TextMetrics::Fill(char16_t c) {
-    const float a = CharNeedsShaping(c) ? NeedsShaping : Measure(c);
+int32_t TextMetrics::Fill(char16_t c) {
+    const int32_t a = CharNeedsShaping(c) ? NeedsShaping : std::max(0, ToFixed(Measure(c)));
     advances_[c] = a;
     return a;
 }
@@ -29,7 +31,7 @@ int TextMetrics::ShapeWrap(std::u16string_view line, float width, std::vector<in
 }
 
 FixedMetrics::FixedMetrics(float width, float tabWidth) : width_(width), custom_(65536, -1.f) {
-    tabWidth_ = tabWidth;
+    SetTabWidth(tabWidth);
     averageWidth_ = width;
 }
 
@@ -81,18 +83,20 @@ struct Greedy {
     TextMetrics& Metrics;
     std::vector<int32_t>& Breaks;
     const WrapRequest& Request;
-    float Width;
-    float Tab;
+    int64_t Width;     // 1/64 pixel
+    int64_t Tab;
     int LineStart;
-    float X = 0;       // width from LineStart to the current position
+    int64_t X = 0;     // width from LineStart to the current position
     int BreakAt = -1;  // last break opportunity in this display line (start of a word)
-    float XAtBreak = 0;
+    int64_t XAtBreak = 0;
     bool AfterBlank = false;
     bool Done = false; // the old breaks were taken over
 
     Greedy(TextMetrics& m, std::vector<int32_t>& b, const WrapRequest& r)
-        : Metrics(m), Breaks(b), Request(r), Width(r.Width), Tab(m.TabWidth()),
-          LineStart(r.From) {}
+        : Metrics(m), Breaks(b), Request(r),
+          Width(std::isinf(r.Width) ? std::numeric_limits<int64_t>::max() / 2
+                                    : static_cast<int64_t>(std::floor(r.Width * TextMetrics::Unit))),
+          Tab(m.TabFixed()), LineStart(r.From) {}
 
     // Records a break; true when the rest agrees with the old breaks and was taken over.
     bool Emit(int pos) {
@@ -114,49 +118,82 @@ struct Greedy {
         return false;
     }
 
-    // False when a character needs shaping.
+    // False when a character needs shaping. The state lives in locals inside the loop, so
+    // the compiler keeps it in registers (stores to a member could alias the table).
     bool Run(const char16_t* p, int n, int base) {
+        const int32_t* table = Metrics.Table();
+        const int64_t width = Width, tab = Tab;
+        int64_t x = X, xAtBreak = XAtBreak;
+        int lineStart = LineStart, breakAt = BreakAt;
+        bool afterBlank = AfterBlank;
+        bool ok = true;
+        auto save = [&] {
+            X = x;
+            XAtBreak = xAtBreak;
+            LineStart = lineStart;
+            BreakAt = breakAt;
+            AfterBlank = afterBlank;
+        };
         for (int i = 0; i < n; ++i) {
             const char16_t c = p[i];
-            const int pos = base + i;
-            if (c == u' ') {
-                X += Metrics.Advance(c);
-                AfterBlank = true;
-                continue;
-            }
-            if (c == u'\t') {
-                X = (static_cast<int>(X / Tab) + 1) * Tab;
-                AfterBlank = true;
-                continue;
-            }
-            const float a = Metrics.Advance(c);
-            if (a < 0)
-                return false;
-            if (AfterBlank) {
-                BreakAt = pos;
-                XAtBreak = X;
-                AfterBlank = false;
-            }
-            if (X + a > Width && pos > LineStart) {
-                if (BreakAt > LineStart) {
-                    const float word = X - XAtBreak;
-                    if (Emit(BreakAt))
-                        return true;
-                    X = word;
-                    if (X + a > Width && pos > LineStart) {
-                        if (Emit(pos))
-                            return true;
-                        X = 0;
-                    }
-                } else {
-                    if (Emit(pos))
-                        return true;
-                    X = 0;
+            int32_t a = table[c];
+            if (c <= u' ') {
+                if (c == u' ') {
+                    x += a >= 0 ? a : Metrics.AdvanceFixed(c);
+                    afterBlank = true;
+                    continue;
+                }
+                if (c == u'\t') {
+                    x = (x / tab + 1) * tab;
+                    afterBlank = true;
+                    continue;
                 }
             }
-            X += a;
+            if (a < 0) {
+                a = Metrics.AdvanceFixed(c);
+                if (a < 0) {
+                    ok = false;
+                    break;
+                }
+            }
+            const int pos = base + i;
+            if (afterBlank) {
+                breakAt = pos;
+                xAtBreak = x;
+                afterBlank = false;
+            }
+            if (x + a > width && pos > lineStart) {
+                if (breakAt > lineStart) {
+                    const int64_t word = x - xAtBreak;
+                    if (Emit(breakAt)) {
+                        save();
+                        return true;
+                    }
+                    lineStart = breakAt;
+                    breakAt = -1;
+                    x = word;
+                    if (x + a > width && pos > lineStart) {
+                        if (Emit(pos)) {
+                            save();
+                            return true;
+                        }
+                        lineStart = pos;
+                        x = 0;
+                    }
+                } else {
+                    if (Emit(pos)) {
+                        save();
+                        return true;
+                    }
+                    lineStart = pos;
+                    breakAt = -1;
+                    x = 0;
+                }
+            }
+            x += a;
         }
-        return true;
+        save();
+        return ok;
     }
 };
 
@@ -179,7 +216,7 @@ bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int3
     if (!ok)
         breaks.resize(mark);
     if (lastWidth)
-        *lastWidth = greedy.X;
+        *lastWidth = greedy.X / float(TextMetrics::Unit);
     return ok;
 }
 

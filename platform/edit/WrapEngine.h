@@ -6,42 +6,58 @@
 // shaping (right-to-left scripts, combining marks, surrogate pairs, other complex scripts)
 // are wrapped by the metrics' own layout instead.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace dz {
 
-// Advances of one font, filled lazily, plus the layout of lines that need shaping.
+// Advances of one font, filled lazily, plus the layout of lines that need shaping. Advances
+// are kept in 1/64 pixel (as Qt measures them), so sums are exact integers: the wrap, the
+// painting and the caret add them up to the same values, and integer adds keep the wrap fast.
 class TextMetrics {
 public:
-    // The advance of a character that cannot be wrapped by advances alone.
-    static constexpr float NeedsShaping = -2.f;
+    static constexpr int Unit = 64; // fixed-point units per pixel
+    // The table entry of a character that cannot be wrapped by advances alone.
+    static constexpr int32_t NeedsShaping = -2;
 
     TextMetrics();
     virtual ~TextMetrics() = default;
 
-    // Width of character c (never a tab), or NeedsShaping.
-    float Advance(char16_t c) {
-        const float a = advances_[c];
+    // Width of character c (never a tab) in 1/64 pixel, or NeedsShaping.
+    int32_t AdvanceFixed(char16_t c) {
+        const int32_t a = advances_[c];
         return a != Unknown ? a : Fill(c);
     }
-    float TabWidth() const { return tabWidth_; }
+    // The same in pixels (0 for a character that needs shaping).
+    float Advance(char16_t c) {
+        const int32_t a = AdvanceFixed(c);
+        return a > 0 ? a / float(Unit) : 0.f;
+    }
+    int32_t TabFixed() const { return tabFixed_; }
+    float TabWidth() const { return tabFixed_ / float(Unit); }
     float AverageWidth() const { return averageWidth_; }
+    // The raw table for tight loops: entries below 0 need AdvanceFixed().
+    const int32_t* Table() const { return advances_.data(); }
 
     // Wraps one line (line end excluded) that needs shaping: appends the offsets at which
     // display lines 2.. start and returns the number of display lines.
     virtual int ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks);
 
 protected:
+    // A character's advance in pixels.
     virtual float Measure(char16_t c) = 0;
-    float tabWidth_ = 64.f;
+    void SetTabWidth(float pixels) { tabFixed_ = std::max<int32_t>(1, ToFixed(pixels)); }
+    static int32_t ToFixed(float pixels) { return static_cast<int32_t>(std::lround(pixels * Unit)); }
     float averageWidth_ = 8.f;
 
 private:
-    static constexpr float Unknown = -1.f;
-    float Fill(char16_t c);
-    std::vector<float> advances_;
+    static constexpr int32_t Unknown = -1;
+    int32_t Fill(char16_t c);
+    std::vector<int32_t> advances_;
+    int32_t tabFixed_ = 64 * Unit;
 };
 
 // A fixed advance table (no shaping): every character is `width` wide unless listed.
@@ -81,23 +97,23 @@ bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int3
               float* lastWidth = nullptr);
 
 // The x offset of each position of a display line, as the wrap measures it: calls
-// sink(offset, x) for offsets 0..n, where x is where the character at offset starts.
+// sink(offset, x) for offsets 0..n, where x (pixels) is where the character at offset starts.
 template <class Sink>
 void ForEachX(std::u16string_view text, TextMetrics& metrics, Sink&& sink) {
-    float x = 0;
-    const float tab = metrics.TabWidth();
+    int64_t x = 0;
+    const int64_t tab = metrics.TabFixed();
     const int n = static_cast<int>(text.size());
     for (int i = 0; i < n; ++i) {
-        sink(i, x);
+        sink(i, x / float(TextMetrics::Unit));
         const char16_t c = text[i];
         if (c == u'\t')
-            x = (static_cast<int>(x / tab) + 1) * tab;
+            x = (x / tab + 1) * tab;
         else {
-            const float a = metrics.Advance(c);
+            const int32_t a = metrics.AdvanceFixed(c);
             x += a > 0 ? a : 0;
         }
     }
-    sink(n, x);
+    sink(n, x / float(TextMetrics::Unit));
 }
 
 } // namespace dz
