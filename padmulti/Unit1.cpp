@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -99,6 +100,12 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
         PlaceOnScreen();
+        // Start-up does not depend on the window manager handing the frame the focus (some
+        // never do for a new window): without an activation it runs once the window is up.
+        QTimer::singleShot(0, this, [this] {
+            if (!StartupDone && !startupRunning_)
+                dz::TApplication::Guard([this] { FormActivate(); });
+        });
     }
     QMainWindow::showEvent(event);
 }

@@ -63,6 +63,29 @@ private slots:
         QVERIFY(dialogs.Asked.empty());
     }
 
+    void StartUpDoesNotWaitForTheWindowManagerToActivateTheFrame() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        // A window manager that never activates the new window.
+        struct NoActivation : QObject {
+            bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::WindowActivate; }
+        } noActivation;
+        TForm1 frame;
+        frame.installEventFilter(&noActivation);
+        frame.show();
+        QTRY_VERIFY(frame.StartupDone);
+        QCOMPARE(frame.Documents().size(), 1);
+        QCOMPARE(sandbox.PresetsBytes(), DefaultPresetsBytes);
+
+        frame.removeEventFilter(&noActivation);
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QCOMPARE(frame.Documents().size(), 1);
+    }
+
     void TheCommandLineFileIsLoadedUnderItsFullPath_data() {
         QTest::addColumn<QString>("folder");     // made in the sandbox; the file goes there
         QTest::addColumn<QString>("fileName");
