@@ -1,5 +1,6 @@
 #include "platform/edit/QtMetrics.h"
 
+#include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
@@ -25,8 +26,16 @@ std::shared_ptr<QtMetrics> QtMetrics::For(const QFont& font) {
 }
 
 QtMetrics::QtMetrics(const QFont& font)
-    : font_(font), metrics_(font), ascent_(metrics_.ascent()),
+    : font_(font), labelFont_(font), metrics_(font), ascent_(metrics_.ascent()),
       lineHeight_(std::max(1, static_cast<int>(std::ceil(metrics_.height())))) {
+    labelFont_.setBold(false);
+    labelFont_.setItalic(false);
+    labelFont_.setUnderline(false);
+    labelFont_.setStrikeOut(false);
+    if (font.pixelSize() > 0)
+        labelFont_.setPixelSize(std::max(6, font.pixelSize() * 7 / 10));
+    else
+        labelFont_.setPointSizeF(std::max(5.0, font.pointSizeF() * 0.7));
     averageWidth_ = static_cast<float>(metrics_.averageCharWidth());
     if (averageWidth_ <= 0)
         averageWidth_ = static_cast<float>(metrics_.horizontalAdvance(QLatin1Char('x')));
@@ -35,7 +44,45 @@ QtMetrics::QtMetrics(const QFont& font)
 }
 
 float QtMetrics::Measure(char16_t c) {
-    return static_cast<float>(metrics_.horizontalAdvance(QChar(VisibleChar(c))));
+    if (IsControlChar(c)) {
+        // The label's width plus a margin on each side and a gap to the neighbours.
+        return static_cast<float>(
+            std::ceil(QFontMetricsF(labelFont_).horizontalAdvance(ControlLabel(c))) + 6);
+    }
+    return static_cast<float>(metrics_.horizontalAdvance(QChar(c)));
+}
+
+QString ControlLabel(char16_t c) {
+    static const char* const names[32] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+        "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+        "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    if (c < 0x20)
+        return QLatin1String(names[c]);
+    if (c == 0x7F)
+        return QStringLiteral("DEL");
+    if (c == 0x2028)
+        return QStringLiteral("LS");
+    if (c == 0x2029)
+        return QStringLiteral("PS");
+    return QStringLiteral("x%1").arg(int(c), 2, 16, QLatin1Char('0')).toUpper().replace('X', 'x');
+}
+
+void QtMetrics::DrawControl(QPainter& painter, qreal x, qreal top, char16_t c,
+                            const QColor& color) {
+    // A filled box in the text colour with the name knocked out, as editors show them.
+    const qreal width = Advance(c);
+    const QRectF box(x + 1, top + 2, width - 2, lineHeight_ - 4);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(box, 2, 2);
+    painter.setFont(labelFont_);
+    const QColor back = color.lightness() > 128 ? Qt::black : Qt::white;
+    painter.setPen(back);
+    painter.drawText(box, Qt::AlignCenter, ControlLabel(c));
+    painter.restore();
 }
 
 QString VisibleText(std::u16string_view text) {
@@ -43,11 +90,8 @@ QString VisibleText(std::u16string_view text) {
     QChar* p = s.data();
     for (int i = 0; i < s.size(); ++i) {
         const char16_t c = p[i].unicode();
-        if (c != u'\t') {
-            const char16_t v = VisibleChar(c);
-            if (v != c)
-                p[i] = QChar(v);
-        }
+        if (IsControlChar(c))
+            p[i] = QChar(VisibleChar(c));
     }
     return s;
 }

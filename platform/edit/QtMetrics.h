@@ -9,6 +9,8 @@
 #include <QString>
 #include <memory>
 
+class QPainter;
+class QColor;
 class QTextLayout;
 
 namespace dz {
@@ -25,6 +27,11 @@ public:
     qreal Ascent() const { return ascent_; }
     int LineHeight() const { return lineHeight_; }
 
+    // The small font of control-character labels, and a label's box width in pixels.
+    const QFont& LabelFont() const { return labelFont_; }
+    // Draws the box of control character c with its top left at (x, top).
+    void DrawControl(QPainter& painter, qreal x, qreal top, char16_t c, const QColor& color);
+
     int ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) override;
     // Lays out a whole hard line (control characters made visible); wrapped at width when
     // width > 0, else one line.
@@ -35,12 +42,15 @@ protected:
 
 private:
     QFont font_;
+    QFont labelFont_;
     QFontMetricsF metrics_;
     qreal ascent_;
     int lineHeight_;
 };
 
-// The text drawn for a run: control characters replaced by visible symbols.
+// The text given to a layout: control characters replaced by a visible square.
 QString VisibleText(std::u16string_view text);
+// The label of a control character: its ASCII name ("NUL", "CR", "ESC"...) or hex for C1.
+QString ControlLabel(char16_t c);
 
 } // namespace dz

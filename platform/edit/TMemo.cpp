@@ -87,12 +87,12 @@ void TMemoPrivate::Edit(int start, int removed, std::u16string_view text, UndoSt
     Anchor = Caret = end;
     CaretAtLineEnd = false;
     DesiredX = -1;
-    AfterTextChange();
+    AfterChange(true);
     EnsureCaretVisible();
     emit q->SelectionChanged();
 }
 
-void TMemoPrivate::AfterTextChange() {
+void TMemoPrivate::AfterChange(bool textChanged) {
     ++Generation;
     Layouts.clear();
     // The anchor line may have gone; keep the top within the text.
@@ -103,8 +103,8 @@ void TMemoPrivate::AfterTextChange() {
     SyncScrollBars();
     RestartBlink();
     q->viewport()->update();
-    q->updateGeometry();
-    emit q->Changed();
+    if (textChanged)
+        emit q->Changed();
 }
 
 int TMemoPrivate::RoomLeft() const {
@@ -146,7 +146,7 @@ void TMemo::SetText(std::u16string&& text) {
     d->WidestSeen = 0;
     d->LongestLine = d->Model.Index().LongestLine();
     d->StartBackgroundWrap();
-    d->AfterTextChange();
+    d->AfterChange(true);
     emit SelectionChanged();
 }
 
@@ -259,7 +259,7 @@ void TMemo::Undo() {
     d->Caret = step.Start + static_cast<int>(step.Removed.size());
     d->CaretAtLineEnd = false;
     d->DesiredX = -1;
-    d->AfterTextChange();
+    d->AfterChange(true);
     d->EnsureCaretVisible();
     emit SelectionChanged();
 }
@@ -334,7 +334,7 @@ void TMemo::SetWordWrap(bool wordWrap) {
     d->TopHard = d->TopSub = 0;
     d->HOffset = 0;
     d->ApplyWrapWidth();
-    d->AfterTextChange();
+    d->AfterChange(false);
     emit SelectionChanged();
 }
 
@@ -346,7 +346,7 @@ QFont TMemo::Font() const { return d->TextFont; }
 void TMemo::SetFont(const QFont& font) {
     d->TextFont = font;
     d->ApplyFont();
-    d->AfterTextChange();
+    d->AfterChange(false);
 }
 
 TColor TMemo::FontColor() const { return d->TextColor; }

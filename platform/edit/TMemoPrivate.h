@@ -69,7 +69,8 @@ public:
     void SetSelection(int anchor, int caret, bool scroll = false);
     // Replaces the selection (or range) and records undo; returns false when refused.
     void Edit(int start, int removed, std::u16string_view text, UndoStep::Kind kind, bool undo);
-    void AfterTextChange();
+    // Brings the view up to date after the text (textChanged) or its layout changed.
+    void AfterChange(bool textChanged);
     int Clamp(int pos) const { return std::max(0, std::min(pos, Model.Length())); }
 
     // --- layout -------------------------------------------------------------------------------

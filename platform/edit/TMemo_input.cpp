@@ -175,11 +175,12 @@ void TMemoPrivate::EraseForward() {
 // --- keyboard -------------------------------------------------------------------------------
 
 bool TMemo::event(QEvent* event) {
-    // Tab and Shift+Tab type a tab here rather than move the focus.
+    // Tab types a tab here rather than move the focus (Shift+Tab still moves it).
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier |
+                                                                Qt::AltModifier |
+                                                                Qt::ShiftModifier))) {
             keyPressEvent(key);
             return true;
         }
@@ -301,7 +302,6 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
             event->ignore();
         return;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
         if (!p.IsReadOnly)
             p.InsertTyped(u"\t");
         return;

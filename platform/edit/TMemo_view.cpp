@@ -294,6 +294,19 @@ void TMemo::paintEvent(QPaintEvent* event) {
                     }
                     if (i == runStart)
                         runSelected = sel;
+                    if (IsControlChar(c)) {
+                        // Drawn as a labelled box of its own.
+                        flush(i);
+                        const int32_t advance = d->Metrics->AdvanceFixed(c);
+                        if (left + x + advance / unit > 0 && left + x <= viewRight)
+                            d->Metrics->DrawControl(painter, left + x, y, c,
+                                                    sel ? highlightedText : textColor);
+                        fixedX += advance;
+                        x = fixedX / unit;
+                        runStart = i + 1;
+                        runX = x;
+                        continue;
+                    }
                     if (c == u'\t') {
                         flush(i);
                         fixedX = (fixedX / tab + 1) * tab;

@@ -64,17 +64,7 @@ bool CharNeedsShaping(char16_t c) {
            || (c >= 0xFE70 && c <= 0xFEFF); // Arabic presentation forms B, BOM
 }
 
-char16_t VisibleChar(char16_t c) {
-    if (c < 0x20)
-        return static_cast<char16_t>(0x2400 + c); // control pictures
-    if (c == 0x7F)
-        return 0x2421;
-    if (c >= 0x80 && c <= 0x9F)
-        return 0x2426;
-    if (c == 0x2028 || c == 0x2029)
-        return 0x2424;
-    return c;
-}
+char16_t VisibleChar(char16_t c) { return IsControlChar(c) ? 0x25A1 : c; }
 
 namespace {
 

@@ -76,7 +76,12 @@ private:
 
 // True for characters that only a shaping layout places right.
 bool CharNeedsShaping(char16_t c);
-// What is drawn for c: control characters become visible symbols.
+// Control characters (C0 but tab, DEL, C1, the Unicode line and paragraph separators): never
+// dropped, drawn as a labelled box.
+inline bool IsControlChar(char16_t c) {
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+// What a text layout is given for c: control characters become a visible square.
 char16_t VisibleChar(char16_t c);
 
 // One run of the greedy wrap over a line's characters (which may come in two pieces).

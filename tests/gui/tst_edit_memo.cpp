@@ -49,6 +49,7 @@ private slots:
     void wordWrapChangeKeepsTextAndModified();
     void readOnlyRefusesEdits();
     void capacityAndControlCharacters();
+    void selectionHiddenWithoutFocus();
 };
 
 void TestEditMemo::lineQueries_data() {
@@ -372,6 +373,31 @@ void TestEditMemo::capacityAndControlCharacters() {
     QCOMPARE(m.Text(), withZero);
     QCOMPARE(m.LineCount(), 1);
     m.repaint();
+}
+
+void TestEditMemo::selectionHiddenWithoutFocus() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    m.setFocus();
+    QVERIFY(m.hasFocus());
+    m.SetText(U("selected words here"));
+    m.SetSel(0, 14);
+    auto highlighted = [&m](QPalette::ColorGroup group) {
+        const QImage image = m.viewport()->grab().toImage();
+        const QRgb colour = m.palette().color(group, QPalette::Highlight).rgb();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == colour;
+        return count;
+    };
+    QVERIFY(m.HideSelection());
+    QVERIFY(highlighted(QPalette::Active) > 100);
+    m.clearFocus();
+    QCOMPARE(highlighted(QPalette::Inactive), 0);
+    m.SetHideSelection(false);
+    QVERIFY(highlighted(QPalette::Inactive) > 100);
 }
 
 QTEST_MAIN(TestEditMemo)
