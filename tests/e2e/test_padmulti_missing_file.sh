@@ -24,8 +24,8 @@ title_shows_form4() { [[ "$(e2e_window_title "$win")" == *"[Form4]"* ]]; }
 e2e_poll title_shows_form4 || e2e_fail "title is '$(e2e_window_title "$win")'"
 
 # Activating the frame again neither repeats the error nor adds a window.
-xdotool windowminimize --sync "$win"
-xdotool windowactivate --sync "$win"
+timeout "$E2E_TIMEOUT" xdotool windowminimize --sync "$win"
+timeout "$E2E_TIMEOUT" xdotool windowactivate --sync "$win"
 sleep 0.5
 box_gone || e2e_fail "the error box came back" 
 e2e_expect_eq "$(xdotool search --onlyvisible --pid "$E2E_PID" --name '.' | wc -l)" 1 "visible windows"

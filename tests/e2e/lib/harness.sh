@@ -170,7 +170,7 @@ e2e_window_title() { xdotool getwindowname "$1"; }
 e2e_keys() {
     local window=$1
     shift
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    timeout "$E2E_TIMEOUT" xdotool windowactivate --sync "$window" 2>/dev/null || true
     xdotool key --clearmodifiers --delay 50 "$@"
 }
 
@@ -178,7 +178,7 @@ e2e_keys() {
 e2e_type() {
     local window=$1
     shift
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    timeout "$E2E_TIMEOUT" xdotool windowactivate --sync "$window" 2>/dev/null || true
     xdotool type --clearmodifiers --delay 20 "$*"
 }
 
