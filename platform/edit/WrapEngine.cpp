@@ -6,7 +6,11 @@
 
 namespace dz {
 
-TextMetrics::TextMetrics() : advances_(65536, Unknown) {}
+TextMetrics::TextMetrics() : advances_(65536, Unknown) {
+    // Tabs never come from the table (their width depends on the position); a negative entry
+    // lets the quick fit test below notice them.
+    advances_[u'\t'] = TabMarker;
+}
 
 int32_t TextMetrics::Fill(char16_t c) {
     const int32_t a = CharNeedsShaping(c) ? NeedsShaping : std::max(0, ToFixed(Measure(c)));
@@ -189,8 +193,51 @@ struct Greedy {
 
 } // namespace
 
+namespace {
+
+// The width of a run when every character has a plain advance (no tab, nothing unmeasured or
+// needing shaping); -1 otherwise. Four sums and no branch per character: most lines fit
+// their display line whole, and this is all the wrap has to do for them.
+int64_t PlainWidth(const char16_t* p, int n, const int32_t* table) {
+    int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int32_t negative = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const int32_t a0 = table[p[i]], a1 = table[p[i + 1]], a2 = table[p[i + 2]],
+                      a3 = table[p[i + 3]];
+        negative |= a0 | a1 | a2 | a3;
+        s0 += a0;
+        s1 += a1;
+        s2 += a2;
+        s3 += a3;
+    }
+    for (; i < n; ++i) {
+        negative |= table[p[i]];
+        s0 += table[p[i]];
+    }
+    return negative < 0 ? -1 : s0 + s1 + s2 + s3;
+}
+
+} // namespace
+
 bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks,
               float* lastWidth) {
+    if (request.From == 0 && !request.Old) {
+        const int64_t first = PlainWidth(request.First.data(),
+                                         static_cast<int>(request.First.size()), metrics.Table());
+        const int64_t second = first < 0 ? -1
+                                         : PlainWidth(request.Second.data(),
+                                                      static_cast<int>(request.Second.size()),
+                                                      metrics.Table());
+        const int64_t width = std::isinf(request.Width)
+                                  ? std::numeric_limits<int64_t>::max()
+                                  : static_cast<int64_t>(std::floor(request.Width * TextMetrics::Unit));
+        if (second >= 0 && first + second <= width) {
+            if (lastWidth)
+                *lastWidth = (first + second) / float(TextMetrics::Unit);
+            return true;
+        }
+    }
     const size_t mark = breaks.size();
     Greedy greedy(metrics, breaks, request);
     const int firstLength = static_cast<int>(request.First.size());

@@ -31,6 +31,8 @@ public:
         const int32_t a = advances_[c];
         return a != Unknown ? a : Fill(c);
     }
+    // Whether c has been measured (or found to need shaping) already.
+    bool Known(char16_t c) const { return advances_[c] != Unknown; }
     // The same in pixels (0 for a character that needs shaping).
     float Advance(char16_t c) {
         const int32_t a = AdvanceFixed(c);
@@ -55,6 +57,7 @@ protected:
 
 private:
     static constexpr int32_t Unknown = -1;
+    static constexpr int32_t TabMarker = -3;
     int32_t Fill(char16_t c);
     std::vector<int32_t> advances_;
     int32_t tabFixed_ = 64 * Unit;
