@@ -42,10 +42,9 @@ TApplication::~TApplication() {
         theApplication = nullptr;
 }
 
-void TApplication::SetTitle(const QString& title) {
-    title_ = title;
-    setApplicationDisplayName(title);
-}
+// Only the error box shows the title: Qt's application display name is left alone, since
+// Qt would append it to every window caption.
+void TApplication::SetTitle(const QString& title) { title_ = title; }
 
 TApplication* Application() { return theApplication; }
 

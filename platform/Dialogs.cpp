@@ -6,7 +6,11 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -95,9 +99,20 @@ class FontColorDialog : public QDialog {
 public:
     FontColorDialog(QWidget* parent, const FontChoice& initial) : QDialog(parent) {
         setWindowTitle(QFontDialog::tr("Select Font"));
-        fonts_ = new QFontDialog(initial.Font, this);
+        // The list holds installed families: start on the face the asked-for name resolves to
+        // ("MS Sans Serif" is shown as the face that stands in for it).
+        askedFamily_ = initial.Font.family();
+        QFont start = initial.Font;
+        start.setFamily(QFontInfo(initial.Font).family());
+        shownFamily_ = start.family();
+        fonts_ = new QFontDialog(start, this);
         fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         fonts_->setWindowFlags(Qt::Widget);
+        // Embedded, the font chooser still takes Enter and Esc as its own accept and reject
+        // (and would hide itself inside this dialog); they close this dialog instead.
+        fonts_->installEventFilter(this);
+        connect(fonts_, &QDialog::accepted, this, &QDialog::accept);
+        connect(fonts_, &QDialog::rejected, this, &QDialog::reject);
         colors_ = new QComboBox(this);
         colors_->setObjectName("FontColor");
         int current = -1;
@@ -109,7 +124,9 @@ public:
         if (current < 0) {
             // A colour outside the list (a system colour, a custom value) stays selectable
             // so that OK without touching the list keeps it.
-            colors_->insertItem(0, Swatch(initial.Color), tr("Current"), QVariant(initial.Color));
+            colors_->insertItem(0, Swatch(initial.Color),
+                                initial.Color == clWindowText ? tr("Window Text") : tr("Custom"),
+                                QVariant(initial.Color));
             current = 0;
         }
         colors_->setCurrentIndex(current);
@@ -127,11 +144,31 @@ public:
         layout->addWidget(buttons);
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == fonts_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                accept();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                reject();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
     FontChoice Choice() const {
-        return FontChoice{fonts_->currentFont(), colors_->currentData().toInt()};
+        QFont font = fonts_->currentFont();
+        // An unchanged face keeps the name it was asked by, so settings stay portable.
+        if (font.family() == shownFamily_)
+            font.setFamily(askedFamily_);
+        return FontChoice{font, colors_->currentData().toInt()};
     }
 
 private:
+    QString askedFamily_, shownFamily_;
     QFontDialog* fonts_;
     QComboBox* colors_;
 };
@@ -145,9 +182,23 @@ TModalResult ToModalResult(int button) {
     }
 }
 
+// A short text makes a narrow box whose caption the window manager cuts off; widen the box
+// so the caption can be read whole.
+void FitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 120;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // file names may hold "<" and "&"
+    FitCaption(box);
     box.exec();
 }
 
@@ -182,6 +233,7 @@ TModalResult QtDialogs::Confirm(QWidget* parent, const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel); // Esc and the close box answer Cancel
+    FitCaption(box);
     return ToModalResult(box.exec());
 }
 

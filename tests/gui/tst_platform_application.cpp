@@ -22,6 +22,20 @@ protected:
     }
 };
 
+// Acts on the next modal dialog once it is up (creating one may take a while).
+void OnNextModal(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(QApplication::focusWidget() ? QApplication::focusWidget() : modal);
+    });
+    poll->start(10);
+}
+
 class PlatformApplicationTest : public QObject {
     Q_OBJECT
 private slots:
@@ -44,6 +58,38 @@ private slots:
         QTimer::singleShot(5, [&] { later = true; });
         QTRY_VERIFY(later);
         QCOMPARE(dialogs.Errors().size(), 2);
+    }
+
+    // The real boxes, answered by key presses once they are up.
+    void RealConfirmBoxKeys() {
+        QtDialogs real;
+        const std::pair<Qt::Key, TModalResult> cases[] = {
+            {Qt::Key_Return, TModalResult::mrYes}, // Yes is the default
+            {Qt::Key_Escape, TModalResult::mrCancel},
+            {Qt::Key_N, TModalResult::mrNo},
+        };
+        for (auto [key, expected] : cases) {
+            QString caption;
+            OnNextModal([&, key = key](QWidget* focus) {
+                caption = QApplication::activeModalWidget()->windowTitle();
+                QTest::keyClick(focus, key, key == Qt::Key_N ? Qt::AltModifier : Qt::NoModifier);
+            });
+            QCOMPARE(real.Confirm(nullptr, "Do you want to save file ?"), expected);
+            QCOMPARE(caption, QString("Confirm"));
+        }
+    }
+
+    void RealFontDialogKeepsAColourTheUserDidNotPick() {
+        QtDialogs real;
+        OnNextModal([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Escape); });
+        QVERIFY(!real.ChooseFont(nullptr, {QFont("Times New Roman", 12), clWindowText}));
+        // Enter where the focus is (the face name box) is OK.
+        OnNextModal([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Return); });
+        std::optional<FontChoice> choice = real.ChooseFont(nullptr, {QFont("Times New Roman", 12), clWindowText});
+        QVERIFY(choice);
+        QCOMPARE(choice->Color, clWindowText);
+        QCOMPARE(choice->Font.pointSize(), 12);
+        QCOMPARE(choice->Font.family(), QString("Times New Roman")); // the face was not changed
     }
 
     void SystemColoursFollowThePalette() {
