@@ -22,16 +22,17 @@ protected:
     }
 };
 
-// Acts on the next modal dialog once it is up (creating one may take a while).
+// Acts on the next modal dialog once it is up and has its focus (creating one may take a while).
 void OnNextModal(std::function<void(QWidget*)> act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, act] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (!modal || !modal->isVisible() || !focus || focus->window() != modal)
+            return; // not settled yet: keys would go nowhere
         poll->stop();
         poll->deleteLater();
-        act(QApplication::focusWidget() ? QApplication::focusWidget() : modal);
+        act(focus);
     });
     poll->start(10);
 }
