@@ -82,3 +82,10 @@ TEST(Colors, PlainValuesAndSystemColours) {
     EXPECT_EQ(ColorToQColor(clWindowText), QColor(Qt::black));
     EXPECT_EQ(ColorToQColor(clWindow), QColor(Qt::white));
 }
+
+TEST(Colors, SystemColourConstantsUseTheStoredEncoding) {
+    // These values are written to the presets file as they stand.
+    EXPECT_EQ(clWindowText, -16777208);
+    EXPECT_EQ(clWindow, -16777211);
+    EXPECT_EQ(clBtnFace, -16777201);
+}
