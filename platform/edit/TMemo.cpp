@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace dz {
 
@@ -81,6 +82,7 @@ void TMemoPrivate::Edit(int start, int removed, std::u16string_view text, UndoSt
         History.Record(std::move(step));
     }
     Model.Replace(start, removed, text);
+    emit q->TextEdited(start, removed, static_cast<int>(text.size()));
     const int lineLength = Model.HardLineLength(Model.HardLineAt(start));
     LongestLine = std::max(LongestLine, lineLength);
     const int end = start + static_cast<int>(text.size());
@@ -136,7 +138,10 @@ void TMemo::SetText(const std::u16string& text) { SetText(std::u16string(text));
 void TMemo::SetText(std::u16string&& text) {
     if (text.size() > static_cast<size_t>(d->CapacityLimit))
         throw EOutOfResources("Text exceeds memo capacity");
+    const int oldLength = d->Model.Length();
+    const int newLength = static_cast<int>(text.size());
     d->Model.SetText(std::move(text));
+    emit TextEdited(0, oldLength, newLength);
     d->History.Clear();
     d->Anchor = d->Caret = 0;
     d->CaretAtLineEnd = false;
@@ -253,6 +258,8 @@ void TMemo::Undo() {
         return;
     UndoStep step = d->History.Pop();
     d->Model.Replace(step.Start, static_cast<int>(step.Inserted.size()), step.Removed);
+    emit TextEdited(step.Start, static_cast<int>(step.Inserted.size()),
+                    static_cast<int>(step.Removed.size()));
     d->IsModified = true;
     // The restored text comes back selected, as the classic control shows it.
     d->Anchor = step.Start;
@@ -374,6 +381,20 @@ int TMemo::Capacity() const { return d->CapacityLimit; }
 void TMemo::SetCapacity(int capacity) {
     d->CapacityLimit = std::clamp(capacity, 0, static_cast<int>(DefaultCapacity));
 }
+
+QRect TMemo::CharacterRect(int pos) const {
+    pos = d->Clamp(pos);
+    const TextModel::DisplayLine line = d->Model.DisplayAtChar(pos);
+    const int row = d->Model.DisplayIndex(line.Hard, line.Sub) - d->TopDisplay();
+    const qreal x0 = d->XOf(line, pos);
+    const qreal x1 = pos < line.End ? d->XOf(line, d->NextChar(pos)) : x0 + 1;
+    const int left = TMemoPrivate::LeftMargin - d->HOffset;
+    return QRect(QPoint(left + static_cast<int>(std::floor(std::min(x0, x1))), row * d->LineHeight()),
+                 QPoint(left + static_cast<int>(std::ceil(std::max(x0, x1))) - 1,
+                        (row + 1) * d->LineHeight() - 1));
+}
+
+int TMemo::PositionAt(const QPoint& point) const { return d->PosAt(point); }
 
 bool TMemo::WrapPending() const { return d->Model.WrapPending(); }
 

@@ -99,6 +99,12 @@ public:
     int Capacity() const;
     void SetCapacity(int capacity);
 
+    // Geometry for input methods and assistive technologies, in viewport coordinates: the box
+    // of the character at pos (a caret-wide box at a line's end), and the position nearest to
+    // a point.
+    QRect CharacterRect(int pos) const;
+    int PositionAt(const QPoint& point) const;
+
     // True while a background re-wrap is still running, i.e. the display-line counts of some
     // lines are still estimates. The counts are exact once it returns false.
     bool WrapPending() const;
@@ -110,6 +116,9 @@ signals:
     void Changed();
     // The selection or the caret moved.
     void SelectionChanged();
+    // Precisely what changed, for listeners that follow edits (emitted before Changed):
+    // removed characters at start were replaced by inserted ones.
+    void TextEdited(int start, int removed, int inserted);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -165,8 +165,11 @@ void TestEditMemo::typingEnterBackspaceAndModified() {
     QTest::keyClick(&m, Qt::Key_Backspace);
     QCOMPARE(Q(m.Text()), QString("ab"));
     QTest::keyClick(&m, Qt::Key_Home);
+    QSignalSpy edited(&m, &TMemo::TextEdited);
     QTest::keyClick(&m, Qt::Key_Delete);
     QCOMPARE(Q(m.Text()), QString("b"));
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.at(0), (QVariantList{0, 1, 0}));
     // Typed text over a selection replaces it.
     m.SelectAll();
     QTest::keyClicks(&m, "xyz");
@@ -213,6 +216,9 @@ void TestEditMemo::selectionByKeysAndMouse() {
     QCOMPARE(Q(m.SelText()), QString("first line\r\n"));
     QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(3, lineHeight * 2 + lineHeight / 2));
     QCOMPARE(Q(m.SelText()), QString("third"));
+    // The geometry offered to input methods and assistive tools agrees with hit testing.
+    for (int pos : {0, 4, 12, 20, 25, 29})
+        QCOMPARE(m.PositionAt(m.CharacterRect(pos).center() - QPoint(1, 0)), pos);
 }
 
 void TestEditMemo::clipboardRoundTrip() {
