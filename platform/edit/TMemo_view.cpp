@@ -51,6 +51,9 @@ void TMemoPrivate::SetTopDisplay(int d) {
 }
 
 void TMemoPrivate::SyncScrollBars() {
+    // A re-wrap may have left the top line with fewer display lines than before.
+    Model.EnsureWrapped(TopHard);
+    TopSub = std::min(TopSub, static_cast<int>(Model.Index().Line(TopHard).Display) - 1);
     QScrollBar* v = q->verticalScrollBar();
     const int total = Model.DisplayCount();
     const int visible = VisibleLines();
