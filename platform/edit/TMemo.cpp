@@ -1,6 +1,7 @@
 #include "platform/edit/TMemo.h"
 
 #include "platform/Errors.h"
+#include "platform/edit/TMemoAccessible.h"
 #include "platform/edit/TMemoPrivate.h"
 
 #include <QApplication>
@@ -81,7 +82,9 @@ void TMemoPrivate::Edit(int start, int removed, std::u16string_view text, UndoSt
         step.Caret = Caret;
         History.Record(std::move(step));
     }
+    TMemoTextChange report(q, start, removed);
     Model.Replace(start, removed, text);
+    report.Done(static_cast<int>(text.size()));
     emit q->TextEdited(start, removed, static_cast<int>(text.size()));
     const int lineLength = Model.HardLineLength(Model.HardLineAt(start));
     LongestLine = std::max(LongestLine, lineLength);
@@ -123,6 +126,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d(new TMemoPrivate(
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
+    InstallMemoAccessibility();
     d->TextFont = QApplication::font();
     d->ApplyFont();
     d->ApplyWrapWidth();
@@ -140,7 +144,9 @@ void TMemo::SetText(std::u16string&& text) {
         throw EOutOfResources("Text exceeds memo capacity");
     const int oldLength = d->Model.Length();
     const int newLength = static_cast<int>(text.size());
+    TMemoTextChange report(this, 0, oldLength);
     d->Model.SetText(std::move(text));
+    report.Done(newLength);
     emit TextEdited(0, oldLength, newLength);
     d->History.Clear();
     d->Anchor = d->Caret = 0;
@@ -257,7 +263,9 @@ void TMemo::Undo() {
     if (!d->History.CanUndo() || d->IsReadOnly)
         return;
     UndoStep step = d->History.Pop();
+    TMemoTextChange report(this, step.Start, static_cast<int>(step.Inserted.size()));
     d->Model.Replace(step.Start, static_cast<int>(step.Inserted.size()), step.Removed);
+    report.Done(static_cast<int>(step.Removed.size()));
     emit TextEdited(step.Start, static_cast<int>(step.Inserted.size()),
                     static_cast<int>(step.Removed.size()));
     d->IsModified = true;

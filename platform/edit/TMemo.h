@@ -141,6 +141,7 @@ protected:
 
 private:
     friend class TMemoPrivate;
+    friend class TMemoAccessible; // reads geometry and the caret for assistive technologies
     std::unique_ptr<TMemoPrivate> d;
 };
 
