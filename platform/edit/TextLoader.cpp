@@ -1,6 +1,7 @@
 #include "platform/edit/TextLoader.h"
 
 #include "platform/Errors.h"
+#include "platform/edit/TextStore.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -46,21 +47,6 @@ size_t ReadFully(int fd, char* buffer, size_t size) {
         done += static_cast<size_t>(got);
     }
     return done;
-}
-
-// Large buffers are filled once from start to end; huge pages spare the system most of the
-// page faults of that first touch (which cost more than the decoding on some machines).
-void AdviseHugePages(std::u16string& buffer) {
-#ifdef MADV_HUGEPAGE
-    const uintptr_t huge = 2u << 20;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer.data());
-    const uintptr_t end = begin + buffer.capacity() * sizeof(char16_t);
-    const uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    if (end > first + huge)
-        ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(huge - 1), MADV_HUGEPAGE);
-#else
-    (void)buffer;
-#endif
 }
 
 // Where a chunk may end without splitting a UTF-8 sequence.
@@ -140,7 +126,7 @@ bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, std::
     // Room for the usual case without touching memory that is never used: the spare
     // capacity stays unmapped until written, and it becomes the edit gap later.
     out.reserve(fileSize + fileSize / 16 + 65536);
-    AdviseHugePages(out);
+    TextStore::AdviseHugePages(out);
     std::vector<char> bytes(ChunkBytes + 4);
     std::vector<char16_t> decoded(ChunkBytes + 4);
     Normaliser normaliser{out, {}};

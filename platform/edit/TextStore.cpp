@@ -1,7 +1,9 @@
 #include "platform/edit/TextStore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace dz {
 
@@ -31,9 +33,9 @@ void TextStore::GrowGap(int needed) {
     if (GapLength() >= needed)
         return;
     const size_t length = Length();
-    // Room for the insertion plus a share of the text, so a run of edits reallocates rarely
-    // without doubling the memory of a large text.
-    const size_t extra = std::max<size_t>(4096, length / 64);
+    // Room for the insertion plus a share of the text, so a run of edits (a Replace All, a
+    // series of pastes) moves the text after the gap rarely.
+    const size_t extra = std::max<size_t>(4096, length / 16);
     const size_t newSize = length + needed + extra;
     const size_t tail = buf_.size() - gapEnd_;
     if (newSize <= buf_.capacity()) {
@@ -44,12 +46,28 @@ void TextStore::GrowGap(int needed) {
         gapEnd_ = static_cast<int>(newSize - tail);
         return;
     }
+    // A new buffer with headroom for later growth; each character is written once.
     std::u16string grown;
-    grown.resize(newSize);
-    std::memcpy(grown.data(), buf_.data(), gapStart_ * sizeof(char16_t));
-    std::memcpy(grown.data() + newSize - tail, buf_.data() + gapEnd_, tail * sizeof(char16_t));
+    grown.reserve(newSize + newSize / 2);
+    AdviseHugePages(grown);
+    grown.append(buf_.data(), gapStart_);
+    grown.append(newSize - length, u'\0');
+    grown.append(buf_.data() + gapEnd_, tail);
     buf_.swap(grown);
     gapEnd_ = static_cast<int>(newSize - tail);
+}
+
+void TextStore::AdviseHugePages(std::u16string& buffer) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = 2u << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer.data());
+    const uintptr_t end = begin + buffer.capacity() * sizeof(char16_t);
+    const uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    if (end > first + huge)
+        ::madvise(reinterpret_cast<void*>(first), (end - first) & ~(huge - 1), MADV_HUGEPAGE);
+#else
+    (void)buffer;
+#endif
 }
 
 void TextStore::Replace(int start, int removed, std::u16string_view text) {

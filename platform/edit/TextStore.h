@@ -34,6 +34,11 @@ public:
     // Drops the gap's spare room when it has grown far beyond what edits need.
     void Release();
 
+    // Large buffers are filled once from start to end: asking for huge pages spares the
+    // system most page faults of that first touch (which cost more than filling them on some
+    // machines). Call right after reserving.
+    static void AdviseHugePages(std::u16string& buffer);
+
 private:
     int GapLength() const { return gapEnd_ - gapStart_; }
     void MoveGap(int pos);
