@@ -50,6 +50,7 @@ private slots:
     void readOnlyRefusesEdits();
     void capacityAndControlCharacters();
     void selectionHiddenWithoutFocus();
+    void largeTextRewrapsInTheBackground();
 };
 
 void TestEditMemo::lineQueries_data() {
@@ -404,6 +405,30 @@ void TestEditMemo::selectionHiddenWithoutFocus() {
     QCOMPARE(highlighted(QPalette::Inactive), 0);
     m.SetHideSelection(false);
     QVERIFY(highlighted(QPalette::Inactive) > 100);
+}
+
+void TestEditMemo::largeTextRewrapsInTheBackground() {
+    // Beyond a million characters a width change is re-wrapped by the event loop in slices;
+    // the view stays usable meanwhile and the counts end exact.
+    std::u16string text;
+    while (text.size() < 1200000)
+        text += U("some words that wrap at narrow widths and a few more words\r\n");
+    Shown shown(true, QSize(400, 300));
+    TMemo& m = shown.Memo;
+    m.SetText(std::u16string(text));
+    QTRY_VERIFY(!m.WrapPending());
+    const int wide = m.LineCount();
+    m.SetSelStart(static_cast<int>(text.size()) / 2);
+    m.resize(200, 300);
+    QVERIFY(m.WrapPending());
+    QCOMPARE(m.SelStart(), static_cast<int>(text.size()) / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.WrapPending(), 20000);
+    QVERIFY(m.LineCount() > wide);
+    Shown fresh(true, QSize(200, 300));
+    fresh.Memo.SetText(std::u16string(text));
+    fresh.Memo.FinishWrap();
+    QCOMPARE(m.LineCount(), fresh.Memo.LineCount());
+    QCOMPARE(m.LineIndex(m.LineCount() / 2), fresh.Memo.LineIndex(m.LineCount() / 2));
 }
 
 QTEST_MAIN(TestEditMemo)
