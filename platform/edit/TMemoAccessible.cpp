@@ -305,7 +305,14 @@ TMemoAccessible::Span TMemoAccessible::SegmentAt(int offset,
         const bool chars = boundary == QAccessible::CharBoundary;
         const int reach = chars ? 16 : 1 << 14;
         const int at = std::min(offset, n - 1);
-        const int from = std::max(0, at - reach), to = std::min(n, at + reach + 1);
+        int from = std::max(0, at - reach), to = std::min(n, at + reach + 1);
+        if (!chars) {
+            // A line end ends a sentence: look no further than the offset's own line.
+            const int hard = model.HardLineAt(at);
+            from = std::max(from, model.HardLineStart(hard));
+            if (hard + 1 < model.HardLineCount())
+                to = std::min(to, model.HardLineStart(hard + 1));
+        }
         const QString window = QString::fromStdU16String(model.Store().Copy(from, to - from));
         QTextBoundaryFinder finder(chars ? QTextBoundaryFinder::Grapheme
                                          : QTextBoundaryFinder::Sentence,

@@ -14,7 +14,7 @@ e2e_start padmulti "$doc"
 win=$(e2e_wait_window "$E2E_PID" 'hello\.txt')
 xdotool windowactivate --sync "$win" 2>/dev/null || true
 
-"$A11Y_PYTHON" "$(dirname "$0")/a11y_padmulti.py" "$E2E_PID" "$doc" ||
+"$A11Y_PYTHON" "$(dirname "$0")/a11y_padmulti.py" "$E2E_PID" "$doc" "$win" ||
     e2e_fail "padmulti as read through the accessibility bus (see above)"
 
 e2e_keys "$win" alt+F4
