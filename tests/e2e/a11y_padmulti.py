@@ -177,7 +177,14 @@ def main(pid, doc, window):
     for kind in ('object:text-changed:insert', 'object:text-changed:delete',
                  'object:text-caret-moved', 'object:text-selection-changed'):
         listener.register(kind)
-    pump(lambda: False, 0.5)  # the program learns that someone listens
+    # The program learns asynchronously who listens to what; the kind registered last showing
+    # up means it knows about all of them.
+    selection_seen = lambda: any(e[0] == 'object:text-selection-changed' for e in events)  # noqa: E731
+    for width in range(1, 40):
+        memo.set_selection(0, 0, width)
+        if pump(selection_seen, 0.25):
+            break
+    check(selection_seen(), 'no selection events reach the bus')
     check(A.do_action(memo, 'SetFocus'), 'SetFocus refused')
     check(pump(lambda: 'focused' in A.states(memo), 5), 'the text area did not take the focus')
     memo.set_caret_offset(0)
