@@ -240,6 +240,20 @@ def main(pid, doc, window):
               'Go to 2 left the caret at %d' % memo.get_caret_offset())
         log('go-to dialog: field %r, caret at line 2' % A.name(field))
 
+    # --- Find by keyboard: its field is named by its label and has the focus; Escape leaves -----
+    if menus:
+        subprocess.run(['xdotool', 'windowactivate', '--sync', window], check=True)
+        A.do_action(memo, 'SetFocus')
+        subprocess.run(['xdotool', 'key', 'ctrl+f'], check=True)
+        find = A.wait_for(lambda: next(w for w in A.children(app) if A.name(w) == 'Find'
+                                       and 'showing' in A.states(w)), timeout=5)
+        field = A.find(find, None, None, pred=is_editable_text)
+        check(A.name(field) == 'Find what:', 'find field is named %r' % A.name(field))
+        check(pump(lambda: 'focused' in A.states(field), 5), 'the find field lacks the focus')
+        subprocess.run(['xdotool', 'key', 'Escape'], check=True)
+        check(pump(lambda: 'showing' not in A.states(find), 5), 'Escape left Find open')
+        log('find dialog: field %r focused, closed by Escape' % A.name(field))
+
     # --- with no document open the document commands are disabled ------------------------------
     if menus:
         subprocess.run(['xdotool', 'windowactivate', '--sync', window], check=True)
@@ -261,6 +275,13 @@ def main(pid, doc, window):
         check('enabled' in A.states(item(menus, 'File', 'Create')), 'Create disabled')
         check('enabled' not in A.states(item(menus, 'View', 'Background')), 'Background enabled')
         log('no document: Save, Edit, Format and Background disabled')
+        # A new document's text area is named after it and takes the keyboard.
+        subprocess.run(['xdotool', 'key', 'ctrl+n'], check=True)
+        fresh = text_area(app, 'untitled')
+        check(pump(lambda: 'focused' in A.states(fresh), 5), 'the new document lacks the focus')
+        check(A.read_text(fresh) == '', 'a new document reads %r' % A.read_text(fresh))
+        check(pump(lambda: 'enabled' in A.states(item(menus, 'File', 'Save')), 5),
+              'Save stays disabled with a new document')
     listener.deregister('object:text-changed:insert')
 
 
