@@ -170,15 +170,33 @@ e2e_window_title() { xdotool getwindowname "$1"; }
 e2e_keys() {
     local window=$1
     shift
-    timeout "$E2E_TIMEOUT" xdotool windowactivate --sync "$window" 2>/dev/null || true
+    e2e_focus "$window"
     xdotool key --clearmodifiers --delay 50 "$@"
+}
+
+window_is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# Activates a window and waits until the window manager reports it active, so that keys
+# (and the window manager's own bindings such as Alt+F4) reach it; on a busy machine the
+# activation can lag behind the request. A window that stays inactive (a modal box of the
+# program holds the focus) is left as it is after a few seconds.
+e2e_focus() {
+    local window=$1 deadline=$((SECONDS + 5))
+    until window_is_active "$window"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            e2e_log "window $window is not active; sending anyway"
+            return 0
+        fi
+        timeout 2 xdotool windowactivate --sync "$window" 2>/dev/null || true
+        sleep 0.1
+    done
 }
 
 # Types text into the focused widget of the window.
 e2e_type() {
     local window=$1
     shift
-    timeout "$E2E_TIMEOUT" xdotool windowactivate --sync "$window" 2>/dev/null || true
+    e2e_focus "$window"
     xdotool type --clearmodifiers --delay 20 "$*"
 }
 
