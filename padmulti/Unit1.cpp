@@ -73,6 +73,8 @@ TForm1::TForm1(QWidget* parent)
     // The menu bar exists from the start: a maximised document window puts its buttons
     // there and its caption beside the frame's in the title bar.
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    CreateMenu();
+    CreateDialogs();
 
     ClientArea->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(ClientArea);
@@ -251,9 +253,7 @@ void TForm1::FormMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&
 
 // --- close ---------------------------------------------------------------------------------
 
-void TForm1::DocumentCloseQuery(TForm4&) {
-    // The save question of a modified document belongs here (it throws EAbort on Cancel).
-}
+void TForm1::DocumentCloseQuery(TForm4& document) { AskToSave(document); }
 
 void TForm1::FormCloseQuery() {
     // A presets file that cannot be written is reported, but does not keep the program

@@ -4,12 +4,23 @@
 // the Unit1_*.cpp files of their own. Members are grouped by concern, so each group can
 // grow without touching the others.
 
+#include "platform/Colors.h"
+#include "platform/Dialogs.h"
+
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace dz {
+class TFindDialog;
+class TMainMenu;
+class TMenuItem;
+class TReplaceDialog;
+class TTimer;
+} // namespace dz
 
 class QMdiArea;
 class QSessionManager;
@@ -83,6 +94,62 @@ public:
     // Applies the stored language with its check marks (start-up, after the presets).
     void ApplyStartupLanguage();
 
+    // --- menu, dialogs and timer (Unit1_menu.cpp) ---------------------------------------
+    dz::TMainMenu* MainMenu1 = nullptr;
+    dz::TMenuItem *File1, *Create1, *Open1, *Save1, *Saveas1, *PrinterSetup1, *Print1, *Exit1;
+    dz::TMenuItem *Eidt1, *Undo1, *Cut1, *Copy1, *Paste1, *Find1, *Replace1, *Goto1, *Selectall1;
+    dz::TMenuItem *Format1, *Font1, *Wordwrap1, *extcolor1;
+    dz::TMenuItem *View1, *Statusbar2, *Background1, *Language1, *English1, *Russian1, *Fullscreen1;
+    dz::TMenuItem *Help1, *About1;
+    // The common dialogs' settings; each keeps its last result between uses.
+    dz::FileDialogOptions OpenDialog1, SaveDialog1;
+    dz::FontChoice FontDialog1;
+    dz::TColor ColorDialog1 = dz::clBlack;
+    dz::TFindDialog* FindDialog1 = nullptr;
+    dz::TReplaceDialog* ReplaceDialog1 = nullptr;
+    dz::TTimer* Timer1 = nullptr;
+
+    // Every document window takes the word-wrap state that Wordwrap1's mark shows.
+    void ApplyWordWrapMark();
+    void Timer1Timer();
+    void Exit1Click();
+
+    // --- file commands (Unit1_files.cpp) ------------------------------------------------
+    void Create1Click();
+    void Open1Click();
+    void Save1Click();
+    void Saveas1Click();
+    // Save and Save as on one document window; SaveAs returns whether it wrote the file.
+    void Save(TForm4& document);
+    bool SaveAs(TForm4& document);
+    // The save question before a modified document is discarded; Cancel throws EAbort.
+    void AskToSave(TForm4& document);
+
+    // --- edit commands, Find, Replace and Go to (Unit1_edit.cpp) -------------------------
+    void Undo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Selectall1Click();
+    void Find1Click();
+    void Replace1Click();
+    void Goto1Click();
+    void FindDialog1Find(dz::TFindDialog* Sender);
+    void ReplaceDialog1Replace(dz::TFindDialog* Sender);
+
+    // --- commands of the appearance, view, language, print and help menus ---------------
+    void PrinterSetup1Click();
+    void Print1Click();
+    void Font1Click();
+    void Wordwrap1Click();
+    void extcolor1Click();
+    void Statusbar2Click();
+    void Background1Click();
+    void English1Click();
+    void Russian1Click();
+    void Fullscreen1Click();
+    void About1Click();
+
 signals:
     // The frame has closed; the program ends.
     void Closed();
@@ -94,6 +161,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CreateMenu();
+    void CreateDialogs();
     void PlaceOnScreen();
     void RunFirstActivation();
     void CommitData(QSessionManager& manager);

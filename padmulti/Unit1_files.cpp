@@ -1,0 +1,121 @@
+// TForm1: Create, Open, Save, Save as and the save question.
+
+#include "padmulti/Unit1.h"
+
+#include "padmulti/Unit4.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/TextCodec.h"
+#include "platform/edit/TMemo.h"
+#include "presets/Presets.h"
+#include "shared/FileCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+
+namespace {
+
+// Writes the text exactly as it stands (CR LF between lines, nothing added) in the encoding
+// the document was read in, through the safe writer: a failed save leaves the file as it was.
+void SaveMemoToFile(TForm4& document, const QString& fileName) {
+    dz::TextEncoding used = document.Encoding;
+    const std::string bytes = dz::EncodeText(document.Memo1->Text(), document.Encoding, &used);
+    dz::WriteFileSafely(QFile::encodeName(fileName).toStdString(), bytes);
+    // A character the file's single-byte encoding cannot hold made it UTF-8; later saves
+    // keep to what the file now is.
+    document.Encoding = used;
+}
+
+// The folder a file dialog opens in for a path.
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+} // namespace
+
+void TForm1::Create1Click() {
+    TForm4* document = CreateDocument();
+    document->showMaximized();
+    document->FileName = Untitled;
+    document->SetCaption(Untitled);
+    ApplyPresets(*document);
+    ApplyWordWrapMark();
+    document->Memo1->SetModified(false);
+}
+
+void TForm1::Open1Click() {
+    const std::optional<QString> chosen = dz::Dialogs().OpenFile(this, OpenDialog1);
+    if (!chosen)
+        return;
+    OpenDialog1.FileName = *chosen;
+    OpenDialog1.InitialDir = FolderOf(*chosen);
+    TForm4* document = CreateDocument();
+    document->LoadFile(*chosen);
+    document->FileName = *chosen;
+    document->SetCaption(DisplayName(*chosen));
+    document->Memo1->SetReadOnly(false); // the dialog's read-only box is hidden: never ticked
+    ApplyPresets(*document);
+    document->Memo1->SetModified(false);
+    ApplyWordWrapMark();
+}
+
+void TForm1::Save1Click() {
+    if (TForm4* document = ActiveDocument())
+        Save(*document);
+}
+
+void TForm1::Saveas1Click() {
+    if (TForm4* document = ActiveDocument())
+        SaveAs(*document);
+}
+
+void TForm1::Save(TForm4& document) {
+    if (document.FileName != Untitled) {
+        SaveMemoToFile(document, document.FileName);
+        document.Memo1->SetModified(false);
+        return;
+    }
+    SaveAs(document);
+}
+
+bool TForm1::SaveAs(TForm4& document) {
+    // The dialog proposes the document's own name, so it never suggests another document's.
+    dz::FileDialogOptions options = SaveDialog1;
+    if (document.FileName != Untitled) {
+        options.InitialDir = FolderOf(document.FileName);
+        options.FileName = document.FileName;
+    } else {
+        options.FileName.clear();
+    }
+    const std::optional<QString> chosen = dz::Dialogs().SaveFile(this, options);
+    if (!chosen)
+        return false;
+    const QString fileName =
+        QString::fromStdU16String(dz::SaveAsFileName(chosen->toStdU16String()));
+    SaveMemoToFile(document, fileName);
+    SaveDialog1.InitialDir = FolderOf(fileName);
+    SaveDialog1.FileName = fileName;
+    document.FileName = fileName;
+    document.SetCaption(DisplayName(fileName));
+    document.Memo1->SetModified(false);
+    return true;
+}
+
+void TForm1::AskToSave(TForm4& document) {
+    if (!document.Memo1->Modified())
+        return;
+    // The question does not name the document: show which one it is about.
+    ClientArea->setActiveSubWindow(&document);
+    const char* question = dz::SaveQuestionText(dz::Presets.Language);
+    switch (dz::Dialogs().Confirm(this, QString::fromUtf8(question))) {
+    case dz::TModalResult::mrYes:
+        if (document.FileName != Untitled)
+            Save(document);
+        else if (!SaveAs(document))
+            dz::Abort(); // the Save-as dialog cancelled: keep the document, stop the close
+        return;
+    case dz::TModalResult::mrNo:
+        return;
+    default:
+        dz::Abort();
+    }
+}

@@ -1,0 +1,16 @@
+// TForm1: the commands whose work comes with the appearance, view, language, printing and
+// About features. Until then they do nothing; each moves to its own file when it is built.
+
+#include "padmulti/Unit1.h"
+
+void TForm1::PrinterSetup1Click() {}
+void TForm1::Print1Click() {}
+void TForm1::Font1Click() {}
+void TForm1::Wordwrap1Click() {}
+void TForm1::extcolor1Click() {}
+void TForm1::Statusbar2Click() {}
+void TForm1::Background1Click() {}
+void TForm1::English1Click() {}
+void TForm1::Russian1Click() {}
+void TForm1::Fullscreen1Click() {}
+void TForm1::About1Click() {}

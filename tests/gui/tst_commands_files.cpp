@@ -1,0 +1,270 @@
+// padmulti's file commands: Create, Open, Save, Save as, and the save question asked before
+// a modified document is discarded.
+
+#include "PadmultiFixture.h"
+
+#include "platform/Dialogs.h"
+#include "platform/FileIO.h"
+#include "platform/edit/TMemo.h"
+#include "shared/MenuItem.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QPointer>
+
+using dz::TModalResult;
+
+namespace {
+
+void Type(TForm4* document, const std::u16string& text) {
+    document->Memo1->SetSel(document->Memo1->TextLength(), -1);
+    document->Memo1->ReplaceSel(text, true);
+    QVERIFY(document->Memo1->Modified());
+}
+
+QStringList ConfirmTexts(const dz::ScriptedDialogs& dialogs) {
+    QStringList texts;
+    for (const auto& asked : dialogs.Asked)
+        if (asked.Kind == "confirm")
+            texts << asked.Text;
+    return texts;
+}
+
+} // namespace
+
+class CommandsFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void CreateSetsUpAnUntitledMaximisedDocument() {
+        PresetsSandbox sandbox;
+        auto frame = StartFrame();
+        TForm4* first = frame->ActiveDocument();
+        Type(first, u"kept");
+        frame->Create1Click();
+        TForm4* created = frame->ActiveDocument();
+        QVERIFY(created != first);
+        QVERIFY(created->isMaximized());
+        QCOMPARE(created->FileName, QString("untitled"));
+        QCOMPARE(created->Caption(), QString("untitled"));
+        QVERIFY(!created->Memo1->Modified());
+        QCOMPARE(created->Memo1->FontColor(), dz::Presets.TextColor);
+        QVERIFY(first->Memo1->Modified()); // the others stay as they are
+    }
+
+    void SaveAsAppliesTheTxtRuleAndLaterSavesGoToTheSameFile() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        TForm4* document = frame->ActiveDocument();
+        Type(document, u"one\r\ntwo");
+
+        // Cancel: nothing written, nothing changed, and the close asks again.
+        dialogs.SaveAnswers = {std::nullopt};
+        frame->Save1->Click();
+        QCOMPARE(document->FileName, QString("untitled"));
+        QVERIFY(document->Memo1->Modified());
+        QVERIFY(QDir(sandbox.Folder()).entryList({"notes*"}).isEmpty());
+
+        dialogs.SaveAnswers = {sandbox.FilePath("notes")};
+        frame->Save1->Click();
+        const QString written = sandbox.FilePath("notes.txt");
+        QCOMPARE(PresetsSandbox::Read(written), QByteArray("one\r\ntwo"));
+        QCOMPARE(document->FileName, written);
+        QCOMPARE(document->Caption(), QString("notes.txt"));
+        QVERIFY(!document->Memo1->Modified());
+
+        Type(document, u"\r\n");
+        frame->Save1->Click(); // no dialog this time
+        QCOMPARE(PresetsSandbox::Read(written), QByteArray("one\r\ntwo\r\n"));
+        QVERIFY(!document->Memo1->Modified());
+
+        // Save as: the name's fourth character from the end decides.
+        struct Case {
+            QString Chosen, Written;
+        };
+        const Case cases[] = {
+            {"page.html", "page.html.txt"},
+            {"page.htm", "page.htm"},
+            {"a.b/c", "a.b/c"},
+        };
+        QDir(sandbox.Folder()).mkdir("a.b");
+        for (const Case& c : cases) {
+            dialogs.SaveAnswers = {sandbox.FilePath(c.Chosen)};
+            frame->Saveas1->Click();
+            QCOMPARE(document->FileName, sandbox.FilePath(c.Written));
+            QCOMPARE(PresetsSandbox::Read(sandbox.FilePath(c.Written)), QByteArray("one\r\ntwo\r\n"));
+        }
+    }
+
+    void FailedSavesReportAndChangeNothing() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        TForm4* document = frame->ActiveDocument();
+        Type(document, u"text");
+
+        dialogs.SaveAnswers = {sandbox.FilePath("missing/notes.txt")};
+        frame->Saveas1->Click();
+        QCOMPARE(dialogs.Errors().size(), 1);
+        QVERIFY(dialogs.Errors()[0].startsWith(
+            QString("Cannot create file \"%1\". ").arg(sandbox.FilePath("missing/notes.txt"))));
+        QCOMPARE(document->FileName, QString("untitled"));
+        QCOMPARE(document->Caption(), QString("untitled"));
+        QVERIFY(document->Memo1->Modified());
+
+        const QString path = sandbox.Write("old.txt", "old contents");
+        document->FileName = path;
+        {
+            dz::ScopedWriteFault diskFull(dz::ScopedWriteFault::Write, ENOSPC, 2);
+            frame->Save1->Click();
+        }
+        QCOMPARE(dialogs.Errors().size(), 2);
+        QCOMPARE(dialogs.Errors()[1], QString("Stream write error."));
+        QVERIFY(document->Memo1->Modified());
+        QCOMPARE(PresetsSandbox::Read(path), QByteArray("old contents")); // never damaged
+    }
+
+    void OpenedFilesAreWrittenBackToTheirOwnFiles() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        QDir(sandbox.Folder()).mkdir("a");
+        QDir(sandbox.Folder()).mkdir("b");
+        const QString first = sandbox.Write("a/doc.txt", "first\nfile\n");      // LF only
+        const QString second = sandbox.Write("b/doc.txt", "\xcf\xf0\xe8\xe2\xe5\xf2"); // Windows-1251
+        auto frame = StartFrame();
+
+        dialogs.OpenAnswers = {first, second};
+        frame->Open1->Click();
+        TForm4* one = frame->ActiveDocument();
+        frame->Open1->Click();
+        TForm4* two = frame->ActiveDocument();
+        QCOMPARE(one->FileName, first);
+        QCOMPARE(two->FileName, second);
+        QCOMPARE(one->Caption(), QString("doc.txt"));
+        QVERIFY(!one->Memo1->Modified() && !two->Memo1->Modified());
+        QVERIFY(!one->Memo1->ReadOnly());
+
+        // Saved unchanged: CR LF between the lines, the encoding the file was read in.
+        frame->ClientArea->setActiveSubWindow(one);
+        frame->Save1->Click();
+        QCOMPARE(PresetsSandbox::Read(first), QByteArray("first\r\nfile\r\n"));
+        frame->ClientArea->setActiveSubWindow(two);
+        Type(two, u"!");
+        frame->ClientArea->setActiveSubWindow(one);
+        Type(one, u"more");
+        frame->Save1->Click();
+        frame->ClientArea->setActiveSubWindow(two);
+        frame->Save1->Click();
+        QCOMPARE(PresetsSandbox::Read(first), QByteArray("first\r\nfile\r\nmore"));
+        QCOMPARE(PresetsSandbox::Read(second), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2!"));
+
+        // Cancel in the open dialog changes nothing.
+        dialogs.OpenAnswers = {std::nullopt};
+        frame->Open1->Click();
+        QCOMPARE(frame->Documents().size(), 3);
+        QVERIFY(dialogs.Errors().isEmpty());
+    }
+
+    void OpenFailureLeavesAnEmptyWindow() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        dialogs.OpenAnswers = {sandbox.FilePath("nothing.txt")};
+        frame->Open1->Click();
+        QCOMPARE(dialogs.Errors().size(), 1);
+        QVERIFY(dialogs.Errors()[0].startsWith(QString("Cannot open file \"%1\". ").arg(sandbox.FilePath("nothing.txt"))));
+        TForm4* document = frame->ActiveDocument();
+        QCOMPARE(frame->Documents().size(), 2);
+        QCOMPARE(document->Caption(), QString("Form4"));
+        QCOMPARE(document->FileName, QString("untitled"));
+        QVERIFY(!document->Memo1->Modified());
+    }
+
+    void CloseQuestionAnswers() {
+        struct Case {
+            const char* Name;
+            std::string Language;
+            QList<TModalResult> Confirm;
+            QList<std::optional<QString>> Save; // for the untitled document
+            bool Closed;
+            bool Written;
+            QString Question;
+        };
+        const QString english = "Do you want to save file ?";
+        const Case cases[] = {
+            {"No discards", "english", {TModalResult::mrNo}, {}, true, false, english},
+            {"Cancel keeps", "english", {TModalResult::mrCancel}, {}, false, false, english},
+            {"Yes saves", "english", {TModalResult::mrYes}, {QString("saved")}, true, true, english},
+            // The Save-as dialog cancelled after Yes: the close stops, nothing is lost.
+            {"Yes, Save as cancelled", "english", {TModalResult::mrYes}, {std::nullopt}, false, false, english},
+            {"Russian", "russian", {TModalResult::mrNo}, {}, true, false, "Вы хотите сохранить файл ?"},
+            {"another language asks in English", "german", {TModalResult::mrNo}, {}, true, false, english},
+        };
+        for (const Case& c : cases) {
+            PresetsSandbox sandbox;
+            dz::ScriptedDialogs dialogs;
+            auto frame = StartFrame();
+            dz::Presets.Language = c.Language;
+            QPointer<TForm4> document = frame->ActiveDocument();
+            Type(document, u"words");
+            dialogs.ConfirmAnswers.assign(c.Confirm.begin(), c.Confirm.end());
+            for (const auto& answer : c.Save)
+                dialogs.SaveAnswers.push_back(answer ? std::optional(sandbox.FilePath(*answer)) : std::nullopt);
+            document->close();
+            QTest::qWait(0);
+            QVERIFY2(document.isNull() == c.Closed, c.Name);
+            QCOMPARE(ConfirmTexts(dialogs), QStringList{c.Question});
+            QCOMPARE(QFile::exists(sandbox.FilePath("saved.txt")), c.Written);
+            if (!c.Closed)
+                QVERIFY2(document->Memo1->Modified(), c.Name);
+            QVERIFY(dialogs.Errors().isEmpty());
+        }
+    }
+
+    void ExitAsksEveryModifiedDocumentMostRecentFirst() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        const QString older = sandbox.Write("older.txt", "o");
+        const QString newer = sandbox.Write("newer.txt", "n");
+        dialogs.OpenAnswers = {older, newer, sandbox.Write("clean.txt", "c")};
+        frame->Open1->Click();
+        Type(frame->ActiveDocument(), u"1");
+        frame->Open1->Click();
+        Type(frame->ActiveDocument(), u"2");
+        frame->Open1->Click(); // not modified: not asked about
+        const int untitled = 1; // the start-up document is unmodified too
+
+        // Most recent first: Yes saves the newer one, Cancel on the older keeps all open.
+        dialogs.ConfirmAnswers = {TModalResult::mrYes, TModalResult::mrCancel};
+        QVERIFY(!frame->close());
+        QCOMPARE(ConfirmTexts(dialogs).size(), 2);
+        QCOMPARE(PresetsSandbox::Read(newer), QByteArray("n2"));
+        QCOMPARE(PresetsSandbox::Read(older), QByteArray("o"));
+        QCOMPARE(frame->Documents().size(), 3 + untitled);
+
+        // Then: one question left (the newer one is saved), Yes saves the older one.
+        dialogs.Asked.clear();
+        dialogs.ConfirmAnswers = {TModalResult::mrYes};
+        QSignalSpy closed(frame.get(), &TForm1::Closed);
+        QVERIFY(frame->close());
+        QCOMPARE(ConfirmTexts(dialogs).size(), 1);
+        QCOMPARE(PresetsSandbox::Read(older), QByteArray("o1"));
+        QCOMPARE(closed.size(), 1);
+    }
+
+    void AFailedSaveAfterYesStopsTheClose() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        Type(frame->ActiveDocument(), u"x");
+        dialogs.ConfirmAnswers = {TModalResult::mrYes};
+        dialogs.SaveAnswers = {sandbox.FilePath("missing/x.txt")};
+        QVERIFY(!frame->close());
+        QCOMPARE(dialogs.Errors().size(), 1);
+        QVERIFY(frame->ActiveDocument()->Memo1->Modified());
+    }
+};
+
+DADODEZ_GUI_TEST_MAIN(CommandsFilesTest)
+#include "tst_commands_files.moc"
