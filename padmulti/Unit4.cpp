@@ -6,7 +6,9 @@
 #include "platform/edit/TextLoader.h"
 #include "presets/Presets.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -75,6 +77,18 @@ TForm4::TForm4(QWidget* parent) : QMdiSubWindow(parent), Memo1(new dz::TMemo) {
     Memo1->SetFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     Memo1->SetWordWrap(true);
     setWidget(Memo1);
+    // Ctrl+F4 closes the document window on every desktop: added to the system menu's Close
+    // beside the desktop's own close keys (a second action would make the keys ambiguous
+    // where they are the same).
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    for (QAction* action : systemMenu() ? systemMenu()->actions() : QList<QAction*>()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.isEmpty() || keys != closeKeys || keys.contains(ctrlF4))
+            continue;
+        keys.append(ctrlF4);
+        action->setShortcuts(keys);
+    }
 }
 
 TForm4::~TForm4() = default;
