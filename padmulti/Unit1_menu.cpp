@@ -67,6 +67,8 @@ void TForm1::CreateMenu() {
 }
 
 void TForm1::CreateDialogs() {
+    OpenDialog1.Title = QStringLiteral("Open");
+    SaveDialog1.Title = QStringLiteral("Save As");
     OpenDialog1.Filter = QStringLiteral("Допустимые типы|*.txt;*.htm*|Все файлы|*.*");
     OpenDialog1.FilterIndex = 1;
     SaveDialog1.Filter = QStringLiteral("Текстовый файл|*.txt|Любой файл");

@@ -87,6 +87,20 @@ void TFindDialog::Build(bool replace) {
     grid->setRowStretch(row + 1, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
+    // Tab goes through the fields first, then the choices, then the buttons.
+    QList<QWidget*> order{findWhat_};
+    if (replace)
+        order << findChild<QLineEdit*>(QStringLiteral("ReplaceWith"));
+    order << matchCase_;
+    if (up_)
+        order << up_ << down_;
+    order << findNext_;
+    if (replace)
+        order << replace_ << replaceAll_;
+    order << cancel;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     connect(findWhat_, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     UpdateButtons();
 }

@@ -61,6 +61,17 @@ private slots:
         QVERIFY(replaces[1] & frDown);
         QCOMPARE(replace.findChild<QRadioButton*>("Up"), nullptr); // no direction on Replace
 
+        // Tab: the fields, then the choice, then the buttons.
+        QStringList chain;
+        QWidget* widget = replace.findChild<QLineEdit*>("FindWhat");
+        while (chain.size() < 7) {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                chain << widget->objectName();
+            widget = widget->nextInFocusChain();
+        }
+        QCOMPARE(chain, (QStringList{"FindWhat", "ReplaceWith", "MatchCase", "FindNext", "Replace",
+                                     "ReplaceAll", "Cancel"}));
+
         // Each dialog keeps its own texts, at most 255 characters, through closing.
         find.SetFindText(QString(300, 'x'));
         QCOMPARE(find.FindText().size(), 255);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QPointer>
+#include <QApplication>
 
 using dz::TModalResult;
 
@@ -210,7 +211,13 @@ private slots:
             dialogs.ConfirmAnswers.assign(c.Confirm.begin(), c.Confirm.end());
             for (const auto& answer : c.Save)
                 dialogs.SaveAnswers.push_back(answer ? std::optional(sandbox.FilePath(*answer)) : std::nullopt);
-            document->close();
+            if (c.Closed) {
+                document->close();
+            } else { // Ctrl+F4 asks too
+                QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+                document->Memo1->setFocus();
+                QTest::keyClick(document->Memo1, Qt::Key_F4, Qt::ControlModifier);
+            }
             QTest::qWait(0);
             QVERIFY2(document.isNull() == c.Closed, c.Name);
             QCOMPARE(ConfirmTexts(dialogs), QStringList{c.Question});
