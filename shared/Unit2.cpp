@@ -7,11 +7,13 @@
 #include "shared/GoTo.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace dz {
 
@@ -20,7 +22,8 @@ TGoto_dialog* Goto_dialog = nullptr;
 TGoto_dialog::TGoto_dialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Goto_dialog"));
     setWindowTitle(QStringLiteral("Go to string"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A dialog border: a caption with the close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
@@ -61,7 +64,23 @@ void TGoto_dialog::showEvent(QShowEvent* event) {
             move(frame.topLeft());
         }
     }
+    FitLabel();
     QDialog::showEvent(event);
+}
+
+bool TGoto_dialog::event(QEvent* event) {
+    // A caption set while the dialog is shown asks for a new layout.
+    if (event->type() == QEvent::LayoutRequest)
+        FitLabel();
+    return QDialog::event(event);
+}
+
+void TGoto_dialog::FitLabel() {
+    // The substituted face may be wider than the one the form was drawn with: the label
+    // grows to show its whole caption, never over Edit1.
+    const int room = Edit1->x() - Label1->x() - 2;
+    const int wanted = Label1->fontMetrics().horizontalAdvance(Label1->text());
+    Label1->resize(std::clamp(wanted, 91, std::max(91, room)), Label1->height());
 }
 
 void TGoto_dialog::Button1Click() {

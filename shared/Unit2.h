@@ -34,9 +34,11 @@ public:
     bool MessageFollowsLanguage = true;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void FitLabel();
     bool placed_ = false;
 };
 

@@ -94,6 +94,12 @@ private slots:
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize()); // not resizable
         QCOMPARE(dialog.Label1->geometry(), QRect(6, 16, 91, 13));
         QCOMPARE(dialog.Label1->text(), QString("Enter string number"));
+        dialog.show(); // a wider face than the design's: the label grows, up to Edit1
+        const QRect label = dialog.Label1->geometry();
+        QCOMPARE(label.topLeft(), QPoint(6, 16));
+        QVERIFY(label.width() >= 91 && label.right() < 132);
+        QVERIFY(label.width() >= std::min(124, dialog.Label1->fontMetrics().horizontalAdvance(dialog.Label1->text())));
+        dialog.hide();
         QCOMPARE(dialog.Edit1->geometry(), QRect(132, 8, 93, 21));
         QCOMPARE(dialog.Button1->geometry(), QRect(96, 56, 75, 25));
         QCOMPARE(dialog.Button1->text(), QString("Ok"));
