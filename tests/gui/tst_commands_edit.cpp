@@ -86,6 +86,12 @@ private slots:
         QCOMPARE(beeps.Count, 3);
         Press(frame->ReplaceDialog1, "FindNext");
         QCOMPARE(beeps.Count, 4);
+        // A selection that is the search text in other case is replaced at once (match case off).
+        two->Memo1->SetText(u"xAB ab");
+        two->Memo1->SetSel(1, 3);
+        frame->ReplaceDialog1->SetFindText("ab");
+        Press(frame->ReplaceDialog1, "Replace");
+        QCOMPARE(two->Memo1->Text(), std::u16string(u"xQ ab"));
 
         // No document: the presses do nothing.
         two->Memo1->SetModified(false);

@@ -31,6 +31,20 @@ QStringList ConfirmTexts(const dz::ScriptedDialogs& dialogs) {
     return texts;
 }
 
+// Records which document is in front when the save question is asked.
+class WatchingDialogs : public dz::ScriptedDialogs {
+public:
+    explicit WatchingDialogs(TForm1*& frame) : frame_(frame) {}
+    QStringList InFront;
+    dz::TModalResult Confirm(QWidget* parent, const QString& text) override {
+        InFront << (frame_ && frame_->ActiveDocument() ? frame_->ActiveDocument()->FileName : QString());
+        return ScriptedDialogs::Confirm(parent, text);
+    }
+
+private:
+    TForm1*& frame_;
+};
+
 } // namespace
 
 class CommandsFilesTest : public QObject {
@@ -230,8 +244,10 @@ private slots:
 
     void ExitAsksEveryModifiedDocumentMostRecentFirst() {
         PresetsSandbox sandbox;
-        dz::ScriptedDialogs dialogs;
+        TForm1* watched = nullptr;
+        WatchingDialogs dialogs(watched);
         auto frame = StartFrame();
+        watched = frame.get();
         const QString older = sandbox.Write("older.txt", "o");
         const QString newer = sandbox.Write("newer.txt", "n");
         dialogs.OpenAnswers = {older, newer, sandbox.Write("clean.txt", "c")};
@@ -246,6 +262,7 @@ private slots:
         dialogs.ConfirmAnswers = {TModalResult::mrYes, TModalResult::mrCancel};
         QVERIFY(!frame->close());
         QCOMPARE(ConfirmTexts(dialogs).size(), 2);
+        QCOMPARE(dialogs.InFront, (QStringList{newer, older})); // each brought to the front
         QCOMPARE(PresetsSandbox::Read(newer), QByteArray("n2"));
         QCOMPARE(PresetsSandbox::Read(older), QByteArray("o"));
         QCOMPARE(frame->Documents().size(), 3 + untitled);
