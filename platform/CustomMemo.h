@@ -56,6 +56,9 @@ public:
     virtual int LineIndex(int line) const = 0;
     // EM_LINELENGTH: length of the line holding pos, line end excluded.
     virtual int LineLength(int pos) const = 0;
+    // Completes any line layout still running in the background, so that the display-line
+    // queries are exact rather than estimated; commands that act on a line number call it.
+    virtual void FinishLayout() {}
     // Lines->Count: hard lines, leaving out an empty last line. Lines[i] without line end.
     virtual int LinesCount() const = 0;
     virtual std::u16string Line(int index) const = 0;

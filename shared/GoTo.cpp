@@ -12,6 +12,8 @@ int GoToLineCount(const TCustomMemo& memo) {
 }
 
 GoToOutcome GoToLine(TCustomMemo& memo, int n) {
+    // Line numbers count display lines: they must be exact, not a background estimate.
+    memo.FinishLayout();
     const int count = GoToLineCount(memo);
     if (n > count)
         return GoToOutcome::NoSuchLine;

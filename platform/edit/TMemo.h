@@ -110,6 +110,7 @@ public:
     bool WrapPending() const;
     // Finishes any pending re-wrap at once.
     void FinishWrap();
+    void FinishLayout() override { FinishWrap(); }
 
 signals:
     // Any change of the text (typing, editing commands, SetText, ReplaceSel, Undo).
