@@ -1,6 +1,7 @@
 #include "platform/edit/TMemo.h"
 
 #include "platform/Errors.h"
+#include "platform/edit/LineEnds.h"
 #include "platform/edit/TMemoAccessible.h"
 #include "platform/edit/TMemoPrivate.h"
 
@@ -25,26 +26,6 @@ QString ToClipboard(const std::u16string& text) {
         s.append(QChar(text[i]));
     }
     return s;
-}
-
-// Pasted line ends, whatever their kind, become CR LF.
-std::u16string FromClipboard(const QString& s) {
-    std::u16string text;
-    text.reserve(s.size() + s.size() / 16);
-    const int n = s.size();
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c == u'\r') {
-            text += u"\r\n";
-            if (i + 1 < n && s.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else if (c == u'\n') {
-            text += u"\r\n";
-        } else {
-            text += c;
-        }
-    }
-    return text;
 }
 
 } // namespace
@@ -299,7 +280,7 @@ void TMemo::CopyToClipboard() {
 void TMemo::PasteFromClipboard() {
     if (d->IsReadOnly)
         return;
-    std::u16string text = FromClipboard(QApplication::clipboard()->text());
+    std::u16string text = WithCrLfLineEnds(QApplication::clipboard()->text());
     if (text.empty())
         return;
     const int room = d->RoomLeft() + SelLength();

@@ -1,6 +1,7 @@
 #include "platform/edit/TMemoAccessible.h"
 
 #include "platform/Colors.h"
+#include "platform/edit/LineEnds.h"
 #include "platform/edit/TMemoPrivate.h"
 
 #include <QApplication>
@@ -95,26 +96,6 @@ QAccessibleInterface* MemoFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("dz::TMemo") && object && object->isWidgetType())
         return new TMemoAccessible(static_cast<TMemo*>(object));
     return nullptr;
-}
-
-// Line ends from outside (LF, CR or CR LF) become the store's CR LF.
-std::u16string ToStoreText(const QString& s) {
-    std::u16string text;
-    text.reserve(s.size() + s.size() / 16);
-    const int n = s.size();
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c == u'\r') {
-            text += u"\r\n";
-            if (i + 1 < n && s.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else if (c == u'\n') {
-            text += u"\r\n";
-        } else {
-            text += c;
-        }
-    }
-    return text;
 }
 
 } // namespace
@@ -529,7 +510,7 @@ void TMemoAccessible::Replace(int start, int end, const QString& text) {
         std::swap(start, end);
     start = Snap(start);
     end = Snap(end);
-    std::u16string inserted = ToStoreText(text);
+    std::u16string inserted = WithCrLfLineEnds(text);
     // Held to the typing limit and the capacity, as a paste is: what fits goes in, never half
     // a line end or half a surrogate pair.
     const int limit = memo->MaxLength() > 0 ? std::min(memo->MaxLength(), memo->Capacity())
