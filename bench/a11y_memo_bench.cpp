@@ -4,6 +4,7 @@
 // (one character at a time). 12 pt Times New Roman, an 800 x 600 control, word wrap on,
 // offscreen. See bench/README.md.
 
+#include "bench/QtBenchmarkMain.h"
 #include "platform/edit/TMemo.h"
 
 #include <QAccessible>
@@ -109,12 +110,4 @@ BENCHMARK(RangeExtents100MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DADODEZ_QT_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // after a width or font change, search. 12 pt Times New Roman, an 800 x 600 control, word wrap
 // on unless a name says otherwise. Runs offscreen; see bench/README.md.
 
+#include "bench/QtBenchmarkMain.h"
 #include "platform/edit/TMemo.h"
 #include "platform/edit/TextLoader.h"
 
@@ -218,12 +219,4 @@ BENCHMARK(FindNearEnd100MB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DADODEZ_QT_BENCHMARK_MAIN()

@@ -1,5 +1,6 @@
 // Replace All on the real edit control: 100,000 occurrences in a text of 10 million
 // characters must take at most 0.2 s of work, re-wrapping included.
+#include "bench/QtBenchmarkMain.h"
 #include "platform/edit/TMemo.h"
 #include "shared/Search.h"
 
@@ -71,12 +72,4 @@ BENCHMARK(FindNextAcrossTheText)->ArgName("case")->Arg(1)->Arg(0)->Unit(benchmar
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+DADODEZ_QT_BENCHMARK_MAIN()
