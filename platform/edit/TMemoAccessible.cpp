@@ -431,11 +431,7 @@ QRect TMemoAccessible::characterRect(int offset) const {
         TextModel::DisplayLine line = model.DisplayOf(d.TopHard, d.TopSub);
         visible_.Start = line.Start;
         for (int rows = d.VisibleLines(); rows > 0; --rows) {
-            if (!line.Last)
-                line = model.DisplayOf(line.Hard, line.Sub + 1);
-            else if (line.Hard + 1 < model.HardLineCount())
-                line = model.DisplayOf(line.Hard + 1, 0);
-            else
+            if (!model.NextDisplay(line))
                 break;
         }
         visible_.End = line.Last && line.Hard + 1 < model.HardLineCount()

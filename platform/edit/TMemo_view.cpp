@@ -336,11 +336,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
                     d->WidestSeen = std::max<qreal>(d->WidestSeen, x);
             }
         }
-        if (!line.Last)
-            line = model.DisplayOf(line.Hard, line.Sub + 1);
-        else if (line.Hard + 1 < model.HardLineCount())
-            line = model.DisplayOf(line.Hard + 1, 0);
-        else
+        if (!model.NextDisplay(line))
             break;
     }
 

@@ -258,7 +258,7 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     }
 }
 
-int TextModel::DisplayFromChar(int pos) const {
+std::pair<int, int> TextModel::HardAndSubAt(int pos) const {
     pos = std::clamp(pos, 0, Length());
     int start = 0;
     const int line = index_.LineAtChar(pos, &start);
@@ -268,6 +268,11 @@ int TextModel::DisplayFromChar(int pos) const {
     if (r.Breaks)
         sub = static_cast<int>(std::upper_bound(r.Breaks->begin(), r.Breaks->end(), pos - start) -
                                r.Breaks->begin());
+    return {line, sub};
+}
+
+int TextModel::DisplayFromChar(int pos) const {
+    const auto [line, sub] = HardAndSubAt(pos);
     return index_.DisplayStart(line) + sub;
 }
 
@@ -302,16 +307,18 @@ TextModel::DisplayLine TextModel::Display(int d) const {
 }
 
 TextModel::DisplayLine TextModel::DisplayAtChar(int pos) const {
-    pos = std::clamp(pos, 0, Length());
-    int start = 0;
-    const int line = index_.LineAtChar(pos, &start);
-    EnsureWrapped(line);
-    const LineRecord& r = index_.Line(line);
-    int sub = 0;
-    if (r.Breaks)
-        sub = static_cast<int>(std::upper_bound(r.Breaks->begin(), r.Breaks->end(), pos - start) -
-                               r.Breaks->begin());
+    const auto [line, sub] = HardAndSubAt(pos);
     return DisplayOf(line, sub);
+}
+
+bool TextModel::NextDisplay(DisplayLine& line) const {
+    if (!line.Last)
+        line = DisplayOf(line.Hard, line.Sub + 1);
+    else if (line.Hard + 1 < HardLineCount())
+        line = DisplayOf(line.Hard + 1, 0);
+    else
+        return false;
+    return true;
 }
 
 int TextModel::DisplayStart(int d) const {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace dz {
 
@@ -76,12 +77,16 @@ public:
     DisplayLine Display(int d) const;
     DisplayLine DisplayOf(int hardLine, int sub) const;
     DisplayLine DisplayAtChar(int pos) const;
+    // Steps line to the display line after it; false (line unchanged) at the last one.
+    bool NextDisplay(DisplayLine& line) const;
     int DisplayIndex(int hardLine, int sub) const { return index_.DisplayStart(hardLine) + sub; }
 
     // Searches the store (see TCustomMemo::FindText).
     int Find(std::u16string_view what, int from, bool matchCase, bool down) const;
 
 private:
+    // The hard line holding pos and the display line within it.
+    std::pair<int, int> HardAndSubAt(int pos) const;
     void Reindex();
     struct LineWrap {
         int Display = 1;
