@@ -102,11 +102,20 @@ e2e_start_display() {
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+one_desktop() { xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= 1$'; }
 
 e2e_start_wm() {
     openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
     e2e_poll wm_running || e2e_fail "openbox did not start"
+    # The first key that xdotool sends switches the server's core keyboard to the test
+    # device, and the server tells every client that the keyboard map changed. Openbox then
+    # drops and grabs its key bindings again, and a binding pressed meanwhile (Alt+F4) is
+    # lost. So press one harmless key now, then make a round trip through openbox: it
+    # handles the map change before the request to use one desktop.
+    xdotool key shift
+    xdotool set_num_desktops 1
+    e2e_poll one_desktop || e2e_fail "openbox did not settle the keyboard map"
 }
 
 # Sets up everything a journey needs; call once at the top of a test script.
