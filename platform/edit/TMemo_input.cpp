@@ -136,9 +136,9 @@ void TMemoPrivate::InsertTyped(std::u16string_view text, UndoStep::Kind kind) {
         QApplication::beep(); // the limit: typing stops, as the classic control does
         return;
     }
-    Edit(start, removed, text, removed ? UndoStep::Other : kind, true);
-    if (removed)
-        History.Close();
+    // Typing over a selection opens a step that the following keystrokes join, so one Undo
+    // brings the selected text back.
+    Edit(start, removed, text, kind, true);
     IsModified = true;
 }
 
@@ -258,10 +258,13 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         p.MoveCaret(pos, shift, true);
         return;
     }
-    case Qt::Key_Home:
+    case Qt::Key_Home: {
+        // The display line the caret is shown on, which after End is the one it ends.
+        const int to = ctrl ? 0 : p.CaretLine().Start;
         p.CaretAtLineEnd = false;
-        p.MoveCaret(ctrl ? 0 : p.CaretLine().Start, shift);
+        p.MoveCaret(to, shift);
         return;
+    }
     case Qt::Key_End: {
         if (ctrl) {
             p.CaretAtLineEnd = false;

@@ -41,6 +41,7 @@ private slots:
     void lineQueries_data();
     void lineQueries();
     void wrappedLinesAreDisplayLines();
+    void keysOnWrappedLines();
     void typingEnterBackspaceAndModified();
     void selectionByKeysAndMouse();
     void clipboardRoundTrip();
@@ -140,6 +141,44 @@ void TestEditMemo::wrappedLinesAreDisplayLines() {
     QVERIFY(m.LineCount() > lines);
     m.SetWordWrap(false);
     QCOMPARE(m.LineCount(), 2);
+}
+
+void TestEditMemo::keysOnWrappedLines() {
+    // Home and End act on the display line the caret is shown on. After End the caret sits at
+    // the end of its display line, the same position as the start of the next one.
+    Shown shown(true, QSize(200, 300));
+    TMemo& m = shown.Memo;
+    m.SetText((QString("word ").repeated(30) + "\r\n" + QString("x").repeated(10)).toStdU16String());
+    const int second = m.LineIndex(1), last = m.LineIndex(m.LineCount() - 1);
+    QVERIFY(second > 7 && m.LineIndex(2) > second);
+    auto shownRow = [&m] {
+        const QRect caret = static_cast<QWidget&>(m).inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        return (caret.center().y() - m.viewport()->y()) / caret.height();
+    };
+    m.SetSelStart(2);
+    QTest::keyClick(&m, Qt::Key_End);
+    QCOMPARE(m.SelStart(), second);
+    QCOMPARE(shownRow(), 0);
+    QTest::keyClick(&m, Qt::Key_Home);
+    QCOMPARE(m.SelStart(), 0);
+    QTest::keyClick(&m, Qt::Key_End);
+    QTest::keyClick(&m, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(m.SelStart(), 0);
+    QCOMPARE(m.SelLength(), second);
+    // Up and Down keep the column (a fixed-pitch font), also across hard lines.
+    m.SetSelStart(7);
+    QTest::keyClick(&m, Qt::Key_Down);
+    QCOMPARE(m.SelStart(), second + 7);
+    QTest::keyClick(&m, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&m, Qt::Key_Home);
+    QCOMPARE(m.SelStart(), last);
+    m.SetSelStart(7);
+    for (int i = 1; i < m.LineCount(); ++i)
+        QTest::keyClick(&m, Qt::Key_Down);
+    QCOMPARE(m.SelStart(), last + 7);
+    for (int i = 1; i < m.LineCount(); ++i)
+        QTest::keyClick(&m, Qt::Key_Up);
+    QCOMPARE(m.SelStart(), 7);
 }
 
 void TestEditMemo::typingEnterBackspaceAndModified() {
@@ -269,6 +308,19 @@ void TestEditMemo::undoGroupsWordsAndReplaceWithoutUndoEmptiesIt() {
     QCOMPARE(Q(m.Text()), QString(""));
     QVERIFY(m.Modified());
     QVERIFY(!m.CanUndo());
+
+    // Typing over a selection and pasting are undone whole, the old text coming back.
+    m.SetText(U("hello world"));
+    m.SetSel(0, 5);
+    QTest::keyClicks(&m, "abc");
+    m.Undo();
+    QCOMPARE(Q(m.Text()), QString("hello world"));
+    m.SetSel(6, 11);
+    QApplication::clipboard()->setText("there\nyou");
+    m.PasteFromClipboard();
+    m.Undo();
+    QCOMPARE(Q(m.Text()), QString("hello world"));
+    QCOMPARE(Q(m.SelText()), QString("world"));
 
     m.SetText(U("abc abc"));
     m.SetSel(0, 3);
