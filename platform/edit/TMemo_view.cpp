@@ -340,10 +340,11 @@ void TMemo::paintEvent(QPaintEvent* event) {
             break;
     }
 
-    if (focused && d->CaretShown) {
-        const QRect caret = d->CaretRect();
+    if (focused) {
+        QRect caret = d->CaretRect();
         if (!d->Preedit.isEmpty()) {
-            // The composition in progress, underlined at the caret.
+            // The composition in progress, underlined at the caret; it stays while the caret
+            // blinks at its end.
             const QRectF box(caret.left(), caret.top(),
                              QFontMetricsF(d->Metrics->Font()).horizontalAdvance(d->Preedit),
                              lineHeight);
@@ -351,9 +352,10 @@ void TMemo::paintEvent(QPaintEvent* event) {
             painter.setPen(textColor);
             painter.drawText(QPointF(box.left(), box.top() + ascent), d->Preedit);
             painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
-        } else {
-            painter.fillRect(caret, textColor);
+            caret.moveLeft(static_cast<int>(std::ceil(box.right())));
         }
+        if (d->CaretShown)
+            painter.fillRect(caret, textColor);
     }
 }
 
@@ -386,7 +388,10 @@ void TMemo::timerEvent(QTimerEvent* event) {
     }
     if (event->timerId() == d->BlinkTimer.timerId()) {
         d->CaretShown = !d->CaretShown;
-        viewport()->update(d->CaretRect().adjusted(-1, 0, 1, 0));
+        QRect caret = d->CaretRect().adjusted(-1, 0, 1, 0);
+        if (!d->Preedit.isEmpty()) // the caret blinks at the composition's end
+            caret = QRect(0, caret.top(), viewport()->width(), caret.height());
+        viewport()->update(caret);
         return;
     }
     if (event->timerId() == d->ScrollTimer.timerId()) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,6 +52,7 @@ private slots:
     void readOnlyRefusesEdits();
     void capacityAndControlCharacters();
     void selectionHiddenWithoutFocus();
+    void inputMethodComposesAndCommits();
     void largeTextRewrapsInTheBackground();
 };
 
@@ -457,6 +459,48 @@ void TestEditMemo::selectionHiddenWithoutFocus() {
     QCOMPARE(highlighted(QPalette::Inactive), 0);
     m.SetHideSelection(false);
     QVERIFY(highlighted(QPalette::Inactive) > 100);
+}
+
+void TestEditMemo::inputMethodComposesAndCommits() {
+    Shown shown;
+    TMemo& m = shown.Memo;
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    m.setFocus();
+    m.SetText(U("a"));
+    m.SetSelStart(1);
+    // The composition is shown after the caret, and stays shown while the caret blinks.
+    QInputMethodEvent compose("WWW", {});
+    QApplication::sendEvent(&m, &compose);
+    QCOMPARE(Q(m.Text()), QString("a"));
+    const QRect caret = m.CharacterRect(1);
+    const int width = m.CharacterRect(0).width();
+    // Where the second and third W are drawn, clear of the caret and of one committed letter.
+    const QRect box(caret.left() + width * 3 / 2, caret.top(), width * 3 / 2, caret.height());
+    auto inkInBox = [&] {
+        const QImage image = m.viewport()->grab().toImage();
+        int ink = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        return ink;
+    };
+    const int flash = std::max(200, QApplication::cursorFlashTime());
+    for (int sample = 0; sample < 4; ++sample) {
+        QVERIFY2(inkInBox() > 10, qPrintable(QString("sample %1").arg(sample)));
+        QTest::qWait(flash / 4);
+    }
+    // Committing inserts the text and ends the composition; a commit may replace text before
+    // the caret (a reconversion).
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xC3\xBC"));
+    QApplication::sendEvent(&m, &commit);
+    QCOMPARE(Q(m.Text()), QString::fromUtf8("a\xC3\xBC"));
+    QCOMPARE(inkInBox(), 0);
+    QInputMethodEvent reconvert;
+    reconvert.setCommitString("A", -2, 1);
+    QApplication::sendEvent(&m, &reconvert);
+    QCOMPARE(Q(m.Text()), QString::fromUtf8("A\xC3\xBC"));
+    QVERIFY(m.Modified());
 }
 
 void TestEditMemo::largeTextRewrapsInTheBackground() {
