@@ -35,9 +35,21 @@ QString ToClipboard(const std::u16string& text) {
 TMemoPrivate::TMemoPrivate(TMemo* memo) : q(memo) {}
 TMemoPrivate::~TMemoPrivate() = default;
 
+int TMemoPrivate::ClampToCharacter(int pos) const {
+    pos = Clamp(pos);
+    const TextStore& s = Model.Store();
+    if (pos > 0 && pos < s.Length()) {
+        const char16_t before = s.At(pos - 1), at = s.At(pos);
+        if ((before == u'\r' && at == u'\n') ||
+            (QChar::isHighSurrogate(before) && QChar::isLowSurrogate(at)))
+            return pos - 1;
+    }
+    return pos;
+}
+
 void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
-    anchor = Clamp(anchor);
-    caret = Clamp(caret);
+    anchor = ClampToCharacter(anchor);
+    caret = ClampToCharacter(caret);
     const bool changed = anchor != Anchor || caret != Caret;
     Anchor = anchor;
     Caret = caret;

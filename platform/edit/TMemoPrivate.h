@@ -72,6 +72,9 @@ public:
     // Brings the view up to date after the text (textChanged) or its layout changed.
     void AfterChange(bool textChanged);
     int Clamp(int pos) const { return std::max(0, std::min(pos, Model.Length())); }
+    // pos clipped to the text and moved off the middle of a CR LF pair or a surrogate pair,
+    // so no edit at the caret can leave half of one behind.
+    int ClampToCharacter(int pos) const;
 
     // --- layout -------------------------------------------------------------------------------
     float WrapWidth() const;

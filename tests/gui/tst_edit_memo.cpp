@@ -44,6 +44,8 @@ private slots:
     void wrappedLinesAreDisplayLines();
     void keysOnWrappedLines();
     void typingEnterBackspaceAndModified();
+    void positionsInsidePairsAreNeverSplit_data();
+    void positionsInsidePairsAreNeverSplit();
     void selectionByKeysAndMouse();
     void clipboardRoundTrip();
     void undoGroupsWordsAndReplaceWithoutUndoEmptiesIt();
@@ -216,6 +218,48 @@ void TestEditMemo::typingEnterBackspaceAndModified() {
     m.SelectAll();
     QTest::keyClicks(&m, "xyz");
     QCOMPARE(Q(m.Text()), QString("xyz"));
+}
+
+void TestEditMemo::positionsInsidePairsAreNeverSplit_data() {
+    // A position given by the program (SelStart, SetSel, an input method) may fall between CR
+    // and LF or inside a surrogate pair; the caret goes before the pair, so no key leaves
+    // half of one behind.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("key"); // 0: type "x"
+    QTest::addColumn<QString>("after");
+    const QString crlf = "ab\r\ncd";
+    const QString pair = QString::fromUtf8("a\xF0\x9F\x98\x80" "b");
+    QTest::newRow("Backspace in CR LF") << crlf << 3 << 3 << int(Qt::Key_Backspace) << "a\r\ncd";
+    QTest::newRow("Delete in CR LF") << crlf << 3 << 3 << int(Qt::Key_Delete) << "abcd";
+    QTest::newRow("Enter in CR LF") << crlf << 3 << 3 << int(Qt::Key_Return) << "ab\r\n\r\ncd";
+    QTest::newRow("typing in CR LF") << crlf << 3 << 3 << 0 << "abx\r\ncd";
+    QTest::newRow("selection ending in CR LF") << crlf << 0 << 3 << int(Qt::Key_Delete) << "\r\ncd";
+    QTest::newRow("typing in a pair") << pair << 2 << 2 << 0 << "ax" + pair.mid(1);
+    QTest::newRow("Backspace in a pair") << pair << 2 << 2 << int(Qt::Key_Backspace) << pair.mid(1);
+    QTest::newRow("Delete in a pair") << pair << 2 << 2 << int(Qt::Key_Delete) << "ab";
+    QTest::newRow("selection ending in a pair") << pair << 0 << 2 << int(Qt::Key_Delete) << pair.mid(1);
+}
+
+void TestEditMemo::positionsInsidePairsAreNeverSplit() {
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    Shown shown;
+    TMemo& m = shown.Memo;
+    m.SetText(text.toStdU16String());
+    if (start == end)
+        m.SetSelStart(start);
+    else
+        m.SetSel(start, end);
+    if (key)
+        QTest::keyClick(&m, Qt::Key(key));
+    else
+        QTest::keyClicks(&m, "x");
+    QCOMPARE(Q(m.Text()), after);
 }
 
 void TestEditMemo::selectionByKeysAndMouse() {
