@@ -65,6 +65,9 @@ void TGoto_dialog::showEvent(QShowEvent* event) {
         }
     }
     FitLabel();
+    // The dialog opens with the focus on Ok, not in a field: draw the focus frame at once
+    // (the style otherwise waits for a first Tab press), so a keyboard user sees it.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     QDialog::showEvent(event);
 }
 

@@ -181,6 +181,21 @@ private slots:
         QCOMPARE(dialogs.Errors(), QStringList{"'x' is not a valid integer value."});
     }
 
+    // Go to opens with the focus on Ok (first in the tab order). A user who opened it with
+    // Ctrl+G sees that at once, before any Tab press: Ok with the focus looks different from
+    // Ok without it.
+    void gotoDialogShowsTheFocusOnOk() {
+        TGoto_dialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(dialog.Button1->hasFocus());
+        const QImage focused = dialog.Button1->grab().toImage();
+        dialog.Edit1->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!dialog.Button1->hasFocus());
+        QVERIFY(dialog.Button1->grab().toImage() != focused);
+    }
+
     void menuPicturesAreSixteenPixelsOnTransparentGround() {
         for (int i = 0; i < ImageListCount; ++i) {
             const QImage image = ImageListIcon(i).pixmap(16, 16).toImage();
