@@ -260,12 +260,7 @@ def main(pid, doc, window):
         A.do_action(memo, 'SetFocus')
         closed = lambda: not A.find_all(app, None, doc_name, pred=is_editable_text)  # noqa: E731
         subprocess.run(['xdotool', 'key', 'ctrl+F4'], check=True)
-        if not pump(closed, 3):
-            # Reported to the document window's owner; until mended, close it the other way
-            # so the rest of the journey still runs.
-            log('KNOWN FAULT: Ctrl+F4 does not close the document window; closing with Ctrl+W')
-            subprocess.run(['xdotool', 'key', 'ctrl+w'], check=True)
-            check(pump(closed, 5), 'the document window did not close')
+        check(pump(closed, 5), 'Ctrl+F4 did not close the document window')
         _, menus = find_menu(app)
         off = lambda: 'enabled' not in A.states(item(menus, 'File', 'Save'))  # noqa: E731
         check(pump(off, 5), 'Save stays enabled with no document')
