@@ -137,6 +137,13 @@ private slots:
         frame->Goto1->Click();
         QVERIFY(gotoDialog.isVisible());
         gotoDialog.Edit1->setText("4");
+        // Go to again while the dialog is open behind the frame brings it back to the front
+        // with its text as it was.
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        frame->Goto1->Click();
+        QVERIFY(QTest::qWaitForWindowActive(&gotoDialog));
+        QCOMPARE(gotoDialog.Edit1->text(), QString("4"));
         frame->ClientArea->setActiveSubWindow(one); // looked up at the press
         gotoDialog.Button1->click();
         QVERIFY(!gotoDialog.isVisible());
