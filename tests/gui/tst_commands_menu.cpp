@@ -139,15 +139,14 @@ private slots:
 
         frame->ActiveDocument()->close();
         QVERIFY(frame->Documents().isEmpty());
-        QElapsedTimer clock;
-        clock.start();
+        // Disabled by the timer's tick (its 100 ms interval is checked with the menu tree);
+        // no wall-clock bound here, which a loaded machine could break.
         QVERIFY(QTest::qWaitFor([&] {
             for (TMenuItem* item : needDocument)
                 if (item->Enabled())
                     return false;
             return true;
-        }, 1000));
-        QVERIFY(clock.elapsed() < 250); // within a tick or so
+        }, 5000));
         QVERIFY(!frame->Eidt1->Menu()->menuAction()->isEnabled()); // greyed on the bar
 
         // The shortcuts of unavailable commands do nothing: nothing is asked or shown.
@@ -165,7 +164,7 @@ private slots:
         // Create stays available; the next tick makes the commands available again.
         QTest::keySequence(frame.get(), QKeySequence("Ctrl+N"));
         QCOMPARE(frame->Documents().size(), 1);
-        QVERIFY(QTest::qWaitFor(available, 250));
+        QVERIFY(QTest::qWaitFor(available, 5000));
         QTest::keySequence(frame.get(), QKeySequence("Ctrl+F"));
         QVERIFY(frame->FindDialog1->isVisible());
     }
