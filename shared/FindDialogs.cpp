@@ -127,6 +127,13 @@ void TFindDialog::SetOptions(TFindOptions options) {
     }
 }
 
+void TFindDialog::showEvent(QShowEvent* event) {
+    // These dialogs are worked from the keyboard: draw the focus frame from the start (the
+    // style otherwise waits for a first Tab press, and an access key alone does not count).
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QDialog::showEvent(event);
+}
+
 void TFindDialog::Execute() {
     show();
     raise();

@@ -46,6 +46,7 @@ public:
 
 protected:
     TFindDialog(QWidget* parent, bool replace);
+    void showEvent(QShowEvent* event) override;
     void Press(TFindOptions button, const std::function<void(TFindDialog*)>& handler);
     void UpdateButtons();
 

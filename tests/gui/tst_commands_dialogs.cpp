@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 using namespace dz;
 using dz::testing::FakeMemo;
@@ -181,19 +183,36 @@ private slots:
         QCOMPARE(dialogs.Errors(), QStringList{"'x' is not a valid integer value."});
     }
 
-    // Go to opens with the focus on Ok (first in the tab order). A user who opened it with
-    // Ctrl+G sees that at once, before any Tab press: Ok with the focus looks different from
-    // Ok without it.
-    void gotoDialogShowsTheFocusOnOk() {
-        TGoto_dialog dialog;
-        dialog.show();
-        dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QVERIFY(dialog.Button1->hasFocus());
-        const QImage focused = dialog.Button1->grab().toImage();
-        dialog.Edit1->setFocus(Qt::OtherFocusReason);
-        QVERIFY(!dialog.Button1->hasFocus());
-        QVERIFY(dialog.Button1->grab().toImage() != focused);
+    // A keyboard user sees at once where the keys go, before any Tab press: Go to opens with
+    // the focus on Ok (first in the tab order), and an access key puts it on a choice of Find
+    // or Replace (on X11 without the style's keyboard cue). A control with the focus looks
+    // different from the same control without it.
+    void focusIsVisibleWithoutATabPress() {
+        struct Case {
+            const char* Name;
+            std::function<QDialog*()> Make;
+            const char* Control;
+            const char* Other; // takes the focus away from Control
+        };
+        const Case cases[] = {
+            {"Go to's Ok", [] { return new TGoto_dialog; }, "Button1", "Edit1"},
+            {"Find's Up", [] { return new TFindDialog; }, "Up", "FindWhat"},
+            {"Replace's Match case", [] { return new TReplaceDialog; }, "MatchCase", "FindWhat"},
+        };
+        for (const Case& c : cases) {
+            std::unique_ptr<QDialog> dialog(c.Make());
+            dialog->show();
+            dialog->activateWindow();
+            QVERIFY2(QTest::qWaitForWindowActive(dialog.get()), c.Name);
+            auto* control = dialog->findChild<QWidget*>(c.Control);
+            auto* other = dialog->findChild<QWidget*>(c.Other);
+            control->setFocus(Qt::OtherFocusReason);
+            QVERIFY2(control->hasFocus(), c.Name);
+            const QImage focused = control->grab().toImage();
+            other->setFocus(Qt::OtherFocusReason);
+            QVERIFY2(!control->hasFocus(), c.Name);
+            QVERIFY2(control->grab().toImage() != focused, c.Name);
+        }
     }
 
     void menuPicturesAreSixteenPixelsOnTransparentGround() {
