@@ -243,15 +243,28 @@ void TMemo::paintEvent(QPaintEvent* event) {
                 QTextLayout* layout = d->LayoutFor(line.Hard);
                 if (line.Sub < layout->lineCount()) {
                     QTextLine textLine = layout->lineAt(line.Sub);
+                    const QPointF at(left, y - textLine.y());
+                    painter.setPen(textColor);
                     if (hasSelection) {
                         const qreal xa = d->XOf(line, a), xb = d->XOf(line, b);
                         qreal x0 = std::min(xa, xb), x1 = std::max(xa, xb);
                         if (endSelected)
                             x1 = std::max(x1, textLine.naturalTextWidth()) + ascent / 3;
-                        painter.fillRect(QRectF(left + x0, y, x1 - x0, lineHeight), highlight);
+                        const QRectF box(left + x0, y, x1 - x0, lineHeight);
+                        painter.fillRect(box, highlight);
+                        // The selected part in the highlighted-text colour, as plain lines
+                        // draw it: the line twice, each clipped to its part.
+                        const QRect selected = box.toAlignedRect();
+                        painter.save();
+                        painter.setClipRegion(QRegion(area).subtracted(selected));
+                        textLine.draw(&painter, at);
+                        painter.setClipRect(selected);
+                        painter.setPen(highlightedText);
+                        textLine.draw(&painter, at);
+                        painter.restore();
+                    } else {
+                        textLine.draw(&painter, at);
                     }
-                    painter.setPen(textColor);
-                    textLine.draw(&painter, QPointF(left, y - textLine.y()));
                 }
             } else {
                 const std::u16string text = model.Store().Copy(line.Start, line.End - line.Start);

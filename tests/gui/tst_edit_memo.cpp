@@ -54,6 +54,8 @@ private slots:
     void readOnlyRefusesEdits();
     void capacityAndControlCharacters();
     void selectionHiddenWithoutFocus();
+    void selectedTextInHighlightedTextColour_data();
+    void selectedTextInHighlightedTextColour();
     void inputMethodComposesAndCommits();
     void largeTextRewrapsInTheBackground();
 };
@@ -503,6 +505,42 @@ void TestEditMemo::selectionHiddenWithoutFocus() {
     QCOMPARE(highlighted(QPalette::Inactive), 0);
     m.SetHideSelection(false);
     QVERIFY(highlighted(QPalette::Inactive) > 100);
+}
+
+void TestEditMemo::selectedTextInHighlightedTextColour_data() {
+    // Plain lines are drawn from advances, lines that need shaping through a text layout;
+    // both show selected text in the palette's highlighted-text colour.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QString("selected words");
+    QTest::newRow("shaped") << QString::fromUtf8("selected \xF0\x9F\x98\x80 e\xCC\x81t\xC3\xA9");
+}
+
+void TestEditMemo::selectedTextInHighlightedTextColour() {
+    QFETCH(QString, text);
+    Shown shown;
+    TMemo& m = shown.Memo;
+    QVERIFY(QTest::qWaitForWindowActive(&m));
+    m.setFocus();
+    m.SetText(text.toStdU16String());
+    m.SetSel(0, 8);
+    const QRect selected = m.CharacterRect(0).united(m.CharacterRect(7));
+    const QImage image = m.viewport()->grab().toImage();
+    // Glyph pixels on the highlight: nearer the highlighted-text colour than the text colour.
+    const int ink = qGray(m.palette().color(QPalette::Active, QPalette::HighlightedText).rgb());
+    const int highlight = qGray(m.palette().color(QPalette::Active, QPalette::Highlight).rgb());
+    const int plain = qGray(ColorToQColor(m.FontColor()).rgb());
+    QVERIFY(std::abs(ink - plain) > 100);
+    int likeInk = 0, likeText = 0;
+    for (int y = selected.top(); y <= selected.bottom(); ++y) {
+        for (int x = selected.left(); x <= selected.right(); ++x) {
+            const int gray = qGray(image.pixel(x, y));
+            if (std::abs(gray - highlight) < 30)
+                continue;
+            (std::abs(gray - ink) < std::abs(gray - plain) ? likeInk : likeText)++;
+        }
+    }
+    QVERIFY2(likeInk > 20 && likeText < likeInk / 4,
+             qPrintable(QString("%1 %2").arg(likeInk).arg(likeText)));
 }
 
 void TestEditMemo::inputMethodComposesAndCommits() {
