@@ -135,6 +135,12 @@ void TFindDialog::showEvent(QShowEvent* event) {
 }
 
 void TFindDialog::Execute() {
+    // Opened anew, the dialog waits for a search text: the field has the focus and its old
+    // text is selected, so typing replaces it. Already open, it only comes to the front.
+    if (!isVisible()) {
+        findWhat_->setFocus(Qt::OtherFocusReason);
+        findWhat_->selectAll();
+    }
     show();
     raise();
     activateWindow();

@@ -7,6 +7,7 @@
 
 #include "../unit/FakeMemo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +182,30 @@ private slots:
         dialog.Edit1->setText("x");
         dialog.Button1->click();
         QCOMPARE(dialogs.Errors(), QStringList{"'x' is not a valid integer value."});
+    }
+
+    // Opened again after it was closed, a dialog takes typing into its find-what field in
+    // place of the old text, wherever the focus was when it closed; while it is open, Find
+    // or Replace again only brings it to the front and leaves the focus where it is.
+    void reopenedDialogTakesANewSearchText() {
+        TReplaceDialog dialog;
+        dialog.SetFindText("old");
+        dialog.Execute();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* cancel = dialog.findChild<QPushButton*>("Cancel");
+        cancel->setFocus(Qt::TabFocusReason);
+        cancel->click();
+        QVERIFY(!dialog.isVisible());
+
+        dialog.Execute();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(QApplication::focusWidget(), "new");
+        QCOMPARE(dialog.FindText(), QString("new"));
+
+        auto* matchCase = dialog.findChild<QCheckBox*>("MatchCase");
+        matchCase->setFocus(Qt::TabFocusReason);
+        dialog.Execute();
+        QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(matchCase));
     }
 
     // A keyboard user sees at once where the keys go, before any Tab press: Go to opens with
