@@ -180,6 +180,36 @@ private slots:
         QVERIFY(dialogs.Errors().isEmpty());
     }
 
+    // Open then Save without an edit gives the file back byte for byte, line ends aside.
+    void OpenedAndSavedUnchangedEveryByteComesBack_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("saved");
+        QByteArray everyByte; // Windows-1251: no byte is valid UTF-8 after 0x80 alone
+        for (int b = 0; b < 256; ++b)
+            if (b != '\r' && b != '\n')
+                everyByte += char(b);
+        const QByteArray utf8("na\xc3\xafve \xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82 \xf0\x9f\x98\x80\r\n");
+        QTest::newRow("UTF-8 with BOM") << "\xef\xbb\xbf" + utf8 << "\xef\xbb\xbf" + utf8;
+        QTest::newRow("UTF-8 without BOM") << utf8 << utf8;
+        QTest::newRow("every single-byte value") << everyByte << everyByte;
+        QTest::newRow("invalid UTF-8 among valid") << QByteArray("ok \xd0\x9f \xff\xfe \xd0") << QByteArray("ok \xd0\x9f \xff\xfe \xd0");
+        QTest::newRow("zero bytes") << QByteArray("a\0b\r\n\0", 6) << QByteArray("a\0b\r\n\0", 6);
+        QTest::newRow("mixed line ends") << QByteArray("a\nb\rc\r\nd\n\r") << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\n");
+    }
+    void OpenedAndSavedUnchangedEveryByteComesBack() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, saved);
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        const QString path = sandbox.Write("doc.txt", bytes);
+        auto frame = StartFrame();
+        dialogs.OpenAnswers = {path};
+        frame->Open1->Click();
+        frame->Save1->Click();
+        QVERIFY(dialogs.Errors().isEmpty());
+        QCOMPARE(PresetsSandbox::Read(path), saved);
+    }
+
     void OpenFailureLeavesAnEmptyWindow() {
         PresetsSandbox sandbox;
         dz::ScriptedDialogs dialogs;
