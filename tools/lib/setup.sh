@@ -16,8 +16,9 @@ DADODEZ_PACKAGES=(
     fontconfig fonts-liberation2 fonts-liberation fonts-dejavu-core
     # end-to-end tests: virtual display, window manager, key presses, screenshots
     xvfb xauth openbox xdotool x11-utils imagemagick
-    # accessibility bus and its Python bindings
-    dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+    # accessibility bus (gdbus asks it for its address), its Python bindings, and pgrep to
+    # find the bus it starts
+    dbus-x11 at-spi2-core libglib2.0-bin python3-pyatspi gir1.2-atspi-2.0 procps
 )
 
 missing_packages() {
