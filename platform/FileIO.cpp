@@ -227,10 +227,18 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
         return fail(FileStep::Write, errno);
     if (fd.Close() != 0)
         return fail(FileStep::Write, errno);
-    if (FaultAt(ScopedWriteFault::Rename))
-        return fail(FileStep::Create, fault.Errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail(FileStep::Create, errno);
+    const int renamed = FaultAt(ScopedWriteFault::Rename) ? (errno = fault.Errno, -1)
+                                                         : ::rename(temp.c_str(), target.c_str());
+    if (renamed != 0) {
+        const int err = errno;
+        // A shared folder with the sticky bit lets anyone add files but replace only their
+        // own; a file of someone else's that we may write is then rewritten in place.
+        if (exists && (err == EPERM || err == EACCES)) {
+            ::unlink(temp.c_str());
+            return WriteInPlace(target, data, size);
+        }
+        return fail(FileStep::Create, err);
+    }
     // Make the rename itself durable; a failure here leaves a complete file either way.
     Fd dir(::open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid())

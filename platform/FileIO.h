@@ -5,8 +5,9 @@
 // and renames it over the target only when complete, so a failed or interrupted save never
 // damages the existing file. The target's permissions (and, where allowed, owner) are
 // kept; a symbolic link is written through to its target; a file that is not writable is
-// refused as the platform would; when the folder forbids creating a file but the file
-// itself is writable, the file is rewritten in place.
+// refused as the platform would; when the folder forbids creating a file, or replacing this
+// one (a sticky folder and another user's file), but the file itself is writable, the file is
+// rewritten in place.
 
 #include <cstddef>
 #include <string>

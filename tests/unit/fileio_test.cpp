@@ -110,6 +110,14 @@ TEST_F(SafeWrite, AFolderThatForbidsCreatingFilesIsWrittenInPlace) {
         WriteFileSafely(file_, "short");
     }
     EXPECT_EQ(ReadWholeFile(file_), "short");
+    {
+        // A sticky folder lets us create the temporary file but not rename it over another
+        // user's file.
+        ScopedWriteFault stickyFolder(ScopedWriteFault::Rename, EPERM);
+        WriteFileSafely(file_, "not renamed");
+    }
+    EXPECT_EQ(ReadWholeFile(file_), "not renamed");
+    EXPECT_EQ(Entries(), 1) << "temporary file left behind";
     if (geteuid() != 0) {
         ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
         WriteFileSafely(file_, "in place");
