@@ -5,6 +5,7 @@
 #include "platform/PresetsPath.h"
 #include "platform/StrToInt.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -109,6 +110,14 @@ void LoadPresets(TPresets& presets, const std::string& fileName) {
     if (probe >= 0) {
         ::close(probe);
     } else {
+        // A file that stands there but cannot be read (no read permission) is reported as it
+        // is: replacing it would lose the stored settings and still leave nothing readable.
+        const int readable = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        const int readErrno = errno;
+        if (readable >= 0)
+            ::close(readable);
+        else if (readErrno == EACCES || readErrno == EPERM)
+            ThrowIo(readErrno, fileName);
         FileResult written = TryWriteFileSafely(fileName, DefaultPresetsFile.data(), DefaultPresetsFile.size());
         if (!written)
             ThrowIo(written.Errno, fileName);
@@ -142,7 +151,11 @@ void SavePresets(const TPresets& presets, const std::string& fileName) {
         // Fields this run never saw keep what the file holds now; a field the file cannot
         // supply (missing file, bad number) gets the default.
         std::string bytes;
-        TPresetsFile stored = TryReadWholeFile(fileName, bytes) ? ParsePresets(bytes) : TPresetsFile{};
+        const FileResult read = TryReadWholeFile(fileName, bytes);
+        // A stored file that cannot be read would be overwritten with values never read.
+        if (!read && read.Errno != ENOENT)
+            ThrowIo(read.Errno, fileName);
+        const TPresetsFile stored = read ? ParsePresets(bytes) : TPresetsFile{};
         const TPresetsFile defaults = ParsePresets(DefaultPresetsFile);
         auto keep = [&](unsigned bit, auto& field, const auto& storedValue, const auto& defaultValue) {
             if (!(presets.Known & bit))

@@ -221,6 +221,14 @@ TEST_F(PresetsFile, PermissionsAreHonoured) {
     EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5);
     EXPECT_EQ(Read(), "1\r\n2\r\n3\r\nA\r\nB\r\n");
 
+    // A file that cannot be read is reported and never replaced, neither by the default file
+    // nor by the fields this run could not read from it.
+    ASSERT_EQ(chmod(path_.c_str(), 0200), 0);
+    EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+    EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5);
+    ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+    EXPECT_EQ(Read(), "1\r\n2\r\n3\r\nA\r\nB\r\n");
+
     // A folder that forbids creating files, with no file in it.
     ASSERT_EQ(unlink(path_.c_str()), 0);
     ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
