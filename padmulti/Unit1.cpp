@@ -6,6 +6,7 @@
 #include "presets/Presets.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -198,6 +199,11 @@ void TForm1::RunFirstActivation() {
     if (!argument.isEmpty()) {
         document->FileName = ExpandFileName(argument);
         loaded = dz::TApplication::Guard([&] { document->LoadFile(document->FileName); });
+        // A file that is there but could not be loaded (too large, unreadable) is not this
+        // document's: a Save must not replace it with the empty text. A file that does not
+        // exist yet keeps its name, so the first Save creates it.
+        if (!loaded && QFileInfo::exists(document->FileName))
+            document->FileName = Untitled;
     }
     if (loaded)
         document->SetCaption(argument.isEmpty() ? Untitled : DisplayName(document->FileName));

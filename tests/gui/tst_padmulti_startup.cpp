@@ -161,6 +161,27 @@ private slots:
         QCOMPARE(sandbox.PresetsBytes(), stored);
     }
 
+    // A file that is there but cannot be loaded (here too large for the text area) is not
+    // the document's file: Save asks for a name rather than replacing it with the empty text.
+    void AnExistingFileThatCannotBeLoadedIsNeverOverwrittenBySave() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        const QString big = sandbox.FilePath("big.log");
+        // Sparse, so it costs no disk: more bytes than the text area can take characters.
+        const qint64 size = 3 * qint64(dz::TMemo::DefaultCapacity) + 3;
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        file.close();
+
+        auto frame = StartFrame({big});
+        QCOMPARE(dialogs.Errors(), QStringList{"Text exceeds memo capacity."});
+        QCOMPARE(frame->ActiveDocument()->Caption(), QString("Form4"));
+        dialogs.SaveAnswers = {std::nullopt};
+        frame->Save1Click();
+        QCOMPARE(dialogs.Asked.back().Kind, QString("save"));
+        QCOMPARE(QFileInfo(big).size(), size);
+    }
+
     void StoredPresetsAreReadAndApplied() {
         PresetsSandbox sandbox;
         dz::ScriptedDialogs dialogs;
