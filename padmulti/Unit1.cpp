@@ -233,6 +233,10 @@ bool TForm1::IsOwnInputEvent(QObject* watched, QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The desktop blocks input while a session it was allowed to end is ending; input means
+    // the log-off was cancelled, so the next close asks again.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        sessionEndAgreed_ = false;
     switch (event->type()) {
     case QEvent::KeyPress:
         if (IsOwnInputEvent(watched, event)) {
@@ -280,7 +284,8 @@ void TForm1::CloseQuery() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (!dz::TApplication::Guard([this] { CloseQuery(); })) {
+    // A session that may end is ended by closing the windows: its questions were answered.
+    if (!sessionEndAgreed_ && !dz::TApplication::Guard([this] { CloseQuery(); })) {
         event->ignore();
         return;
     }
@@ -294,10 +299,15 @@ void TForm1::CommitData(QSessionManager& manager) {
         FormCloseQuery();
         return;
     }
-    const bool mayEnd = dz::TApplication::Guard([this] { CloseQuery(); });
+    const bool mayEnd = QuerySessionEnd();
     manager.release();
     if (!mayEnd)
         manager.cancel();
+}
+
+bool TForm1::QuerySessionEnd() {
+    sessionEndAgreed_ = dz::TApplication::Guard([this] { CloseQuery(); });
+    return sessionEndAgreed_;
 }
 
 // --- filled in by the status line and the language tables ----------------------------------

@@ -84,6 +84,10 @@ public:
     void CloseQuery();
     // The save question of one document, run by its FormCloseQuery.
     void DocumentCloseQuery(TForm4& document);
+    // A log-off or shutdown that lets the program ask: CloseQuery, reported as whether the
+    // session may end. Once it may, the close by which the session then ends asks nothing
+    // again, unless the user went on working meanwhile (the log-off was cancelled elsewhere).
+    bool QuerySessionEnd();
 
     // --- status line --------------------------------------------------------------------
     void UpdateStatusLine();
@@ -170,6 +174,7 @@ private:
 
     QStringList commandLine_;
     bool startupRunning_ = false;
+    bool sessionEndAgreed_ = false;
     bool placed_ = false;
     const QEvent* lastPreviewed_ = nullptr;
     QPointer<QWidget> lastReceiver_;

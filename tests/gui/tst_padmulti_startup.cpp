@@ -258,6 +258,41 @@ private slots:
         QCOMPARE(sandbox.PresetsBytes(), QByteArray("marker"));
     }
 
+    // A log-off asks as the close does and Cancel refuses it. The desktop then ends the
+    // session by closing the windows, which asks nothing again; but when the user works on
+    // (the log-off was cancelled elsewhere), the next close asks again.
+    void ASessionEndAsksOnceAndCancelRefusesIt() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        dz::TMemo* memo = frame->ActiveDocument()->Memo1;
+        memo->ReplaceSel(u"x", true);
+        sandbox.WritePresets("marker");
+        auto questions = [&] {
+            return std::count_if(dialogs.Asked.begin(), dialogs.Asked.end(),
+                                 [](const auto& q) { return q.Kind == "confirm"; });
+        };
+
+        dialogs.ConfirmAnswers = {dz::TModalResult::mrCancel};
+        QVERIFY(!frame->QuerySessionEnd());
+        QCOMPARE(sandbox.PresetsBytes(), QByteArray("marker"));
+
+        dialogs.ConfirmAnswers = {dz::TModalResult::mrNo};
+        QVERIFY(frame->QuerySessionEnd());
+        QCOMPARE(sandbox.PresetsBytes(), DefaultPresetsBytes);
+        QTest::keyClick(memo, Qt::Key_A);
+        dialogs.ConfirmAnswers = {dz::TModalResult::mrCancel};
+        QVERIFY(!frame->close());
+
+        dialogs.ConfirmAnswers = {dz::TModalResult::mrNo};
+        QVERIFY(frame->QuerySessionEnd());
+        QSignalSpy closed(frame.get(), &TForm1::Closed);
+        QVERIFY(frame->close());
+        QCOMPARE(questions(), 4);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(dialogs.Errors().isEmpty());
+    }
+
     // A presets file that cannot be read is reported; the fields it could not give take the
     // default values for this run (a readable look for every window) but are never written.
     void APresetsFileThatCannotBeReadIsReportedAndDefaultsServeTheRun_data() {
