@@ -103,6 +103,9 @@ e2e_start_display() {
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 one_desktop() { xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= 1$'; }
+# Asks again while waiting: on a loaded machine a single request was seen to be left
+# without effect (openbox still starting up), and the wait then ran out.
+one_desktop_asked() { one_desktop || { xdotool set_num_desktops 1; return 1; }; }
 
 e2e_start_wm() {
     openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
@@ -115,7 +118,7 @@ e2e_start_wm() {
     # handles the map change before the request to use one desktop.
     xdotool key shift
     xdotool set_num_desktops 1
-    e2e_poll one_desktop || e2e_fail "openbox did not settle the keyboard map"
+    e2e_poll one_desktop_asked || e2e_fail "openbox did not settle the keyboard map"
 }
 
 # Sets up everything a journey needs; call once at the top of a test script.
