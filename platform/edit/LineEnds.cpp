@@ -1,5 +1,7 @@
 #include "platform/edit/LineEnds.h"
 
+#include <algorithm>
+
 namespace dz {
 
 std::u16string WithCrLfLineEnds(const QString& s) {
@@ -19,6 +21,17 @@ std::u16string WithCrLfLineEnds(const QString& s) {
         }
     }
     return text;
+}
+
+int FittingLength(std::u16string_view text, long long room) {
+    const long long n = static_cast<long long>(text.size());
+    if (n <= room)
+        return static_cast<int>(n);
+    int keep = static_cast<int>(std::max(0LL, room));
+    if (keep > 0 && ((text[keep - 1] == u'\r' && text[keep] == u'\n') ||
+                     (QChar::isHighSurrogate(text[keep - 1]) && QChar::isLowSurrogate(text[keep]))))
+        --keep;
+    return keep;
 }
 
 } // namespace dz

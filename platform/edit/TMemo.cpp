@@ -295,14 +295,9 @@ void TMemo::PasteFromClipboard() {
     std::u16string text = WithCrLfLineEnds(QApplication::clipboard()->text());
     if (text.empty())
         return;
-    const int room = d->RoomLeft() + SelLength();
-    if (static_cast<int>(text.size()) > room) {
-        // Beyond the limit only what fits goes in, never half a line end or character pair.
-        int keep = std::max(0, room);
-        if (keep > 0 && keep < static_cast<int>(text.size()) &&
-            ((text[keep - 1] == u'\r' && text[keep] == u'\n') ||
-             (QChar::isHighSurrogate(text[keep - 1]) && QChar::isLowSurrogate(text[keep]))))
-            --keep;
+    // Beyond the limit only what fits goes in, never half a line end or character pair.
+    const int keep = FittingLength(text, d->RoomLeft() + SelLength());
+    if (keep < static_cast<int>(text.size())) {
         text.resize(keep);
         QApplication::beep();
         if (text.empty())

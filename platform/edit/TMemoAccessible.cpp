@@ -512,12 +512,8 @@ void TMemoAccessible::Replace(int start, int end, const QString& text) {
     const int limit = memo->MaxLength() > 0 ? std::min(memo->MaxLength(), memo->Capacity())
                                             : memo->Capacity();
     const long long room = static_cast<long long>(limit) - (n - (end - start));
-    if (static_cast<long long>(inserted.size()) > room) {
-        size_t keep = static_cast<size_t>(std::max(0LL, room));
-        if (keep > 0 && keep < inserted.size() &&
-            ((inserted[keep - 1] == u'\r' && inserted[keep] == u'\n') ||
-             (QChar::isHighSurrogate(inserted[keep - 1]) && QChar::isLowSurrogate(inserted[keep]))))
-            --keep;
+    const int keep = FittingLength(inserted, room);
+    if (keep < static_cast<int>(inserted.size())) {
         inserted.resize(keep);
         QApplication::beep();
     }

@@ -1,5 +1,6 @@
 // TMemo: keyboard, input methods, mouse and the context menu.
 
+#include "platform/edit/LineEnds.h"
 #include "platform/edit/TMemoPrivate.h"
 
 #include <QApplication>
@@ -132,9 +133,15 @@ void TMemoPrivate::InsertTyped(std::u16string_view text, UndoStep::Kind kind) {
         return;
     const int start = SelStart();
     const int removed = SelEnd() - start;
-    if (static_cast<int>(text.size()) - removed > RoomLeft()) {
-        QApplication::beep(); // the limit: typing stops, as the classic control does
-        return;
+    const int keep = FittingLength(text, static_cast<long long>(RoomLeft()) + removed);
+    if (keep < static_cast<int>(text.size())) {
+        // The limit: typing stops, as the classic control does; of a string composed by an
+        // input method what fits goes in, as the classic control takes it character by
+        // character.
+        QApplication::beep();
+        if (keep == 0)
+            return;
+        text = text.substr(0, keep);
     }
     // Typing over a selection opens a step that the following keystrokes join, so one Undo
     // brings the selected text back.

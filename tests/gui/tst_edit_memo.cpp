@@ -408,6 +408,18 @@ void TestEditMemo::limitStopsTypingAndPastingButNotLoading() {
     QApplication::clipboard()->setText("x\ny"); // arrives as 4 characters; 2 fit
     m.PasteFromClipboard();
     QCOMPARE(Q(m.Text()), QString("0123456789abx"));
+    // An input method's commit is held to the limit as typing is: what fits goes in, and
+    // Enter with room for one character adds nothing.
+    m.SetText(U("ab"));
+    m.SetMaxLength(3);
+    m.SetSel(2, 2);
+    QInputMethodEvent commit;
+    commit.setCommitString("xyz");
+    QApplication::sendEvent(&m, &commit);
+    QCOMPARE(Q(m.Text()), QString("abx"));
+    m.SetMaxLength(4);
+    QTest::keyClick(&m, Qt::Key_Return);
+    QCOMPARE(Q(m.Text()), QString("abx"));
 }
 
 void TestEditMemo::wordWrapChangeKeepsTextAndModified() {
