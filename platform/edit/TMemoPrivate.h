@@ -101,6 +101,10 @@ public:
     void MoveCaret(int pos, bool extend, bool keepX = false);
     int NextChar(int pos) const;
     int PrevChar(int pos) const;
+    // The caret's steps for Left and Right: a character, or on a line laid out by shaping a
+    // whole grapheme cluster (a letter with its combining marks).
+    int NextCursor(int pos) const;
+    int PrevCursor(int pos) const;
     int NextWord(int pos) const;
     int PrevWord(int pos) const;
     void WordAt(int pos, int* start, int* end) const;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextLayout>
 
 namespace dz {
 
@@ -49,6 +50,24 @@ int TMemoPrivate::PrevChar(int pos) const {
     if (pos >= 2 && QChar::isLowSurrogate(s.At(pos - 1)) && QChar::isHighSurrogate(s.At(pos - 2)))
         return pos - 2;
     return pos - 1;
+}
+
+int TMemoPrivate::NextCursor(int pos) const {
+    const int next = NextChar(pos);
+    int start = 0;
+    const int hard = Model.HardLineAt(Clamp(pos), &start);
+    if (next - start > Model.HardLineLength(hard) || !Model.Shaped(hard))
+        return next; // past the line end, or a line of plain characters
+    return std::max(next, start + LayoutFor(hard)->nextCursorPosition(pos - start));
+}
+
+int TMemoPrivate::PrevCursor(int pos) const {
+    const int previous = PrevChar(pos);
+    int start = 0;
+    const int hard = Model.HardLineAt(Clamp(pos), &start);
+    if (pos <= start || !Model.Shaped(hard))
+        return previous; // back over the line end, or a line of plain characters
+    return std::min(previous, start + LayoutFor(hard)->previousCursorPosition(pos - start));
 }
 
 int TMemoPrivate::NextWord(int pos) const {
@@ -226,14 +245,14 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         if (!shift && p.SelEnd() > p.SelStart() && !ctrl)
             p.MoveCaret(p.SelStart(), false);
         else
-            p.MoveCaret(ctrl ? p.PrevWord(p.Caret) : p.PrevChar(p.Caret), shift);
+            p.MoveCaret(ctrl ? p.PrevWord(p.Caret) : p.PrevCursor(p.Caret), shift);
         p.CaretAtLineEnd = false;
         return;
     case Qt::Key_Right:
         if (!shift && p.SelEnd() > p.SelStart() && !ctrl)
             p.MoveCaret(p.SelEnd(), false);
         else
-            p.MoveCaret(ctrl ? p.NextWord(p.Caret) : p.NextChar(p.Caret), shift);
+            p.MoveCaret(ctrl ? p.NextWord(p.Caret) : p.NextCursor(p.Caret), shift);
         p.CaretAtLineEnd = false;
         return;
     case Qt::Key_Up:

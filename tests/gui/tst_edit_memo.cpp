@@ -46,6 +46,8 @@ private slots:
     void typingEnterBackspaceAndModified();
     void positionsInsidePairsAreNeverSplit_data();
     void positionsInsidePairsAreNeverSplit();
+    void arrowsStepOverWholeCharacters_data();
+    void arrowsStepOverWholeCharacters();
     void selectionByKeysAndMouse();
     void clipboardRoundTrip();
     void undoGroupsWordsAndReplaceWithoutUndoEmptiesIt();
@@ -262,6 +264,38 @@ void TestEditMemo::positionsInsidePairsAreNeverSplit() {
     else
         QTest::keyClicks(&m, "x");
     QCOMPARE(Q(m.Text()), after);
+}
+
+void TestEditMemo::arrowsStepOverWholeCharacters_data() {
+    // Every press of Left or Right moves the caret on screen: a line end, a surrogate pair and
+    // a letter with its combining mark are each one step.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    const QString accent = QString::fromUtf8("xe\xCC\x81y"); // e + combining acute
+    const QString pair = QString::fromUtf8("a\xF0\x9F\x98\x80" "b");
+    QTest::newRow("Right over CR LF") << QString("ab\r\ncd") << 2 << int(Qt::Key_Right) << 4;
+    QTest::newRow("Left over CR LF") << QString("ab\r\ncd") << 4 << int(Qt::Key_Left) << 2;
+    QTest::newRow("Right over a pair") << pair << 1 << int(Qt::Key_Right) << 3;
+    QTest::newRow("Right over a mark") << accent << 1 << int(Qt::Key_Right) << 3;
+    QTest::newRow("Left over a mark") << accent << 3 << int(Qt::Key_Left) << 1;
+}
+
+void TestEditMemo::arrowsStepOverWholeCharacters() {
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    Shown shown;
+    TMemo& m = shown.Memo;
+    m.SetText(text.toStdU16String());
+    m.SetSelStart(from);
+    QTest::keyClick(&m, Qt::Key(key));
+    QCOMPARE(m.SelStart(), to);
+    m.SetSelStart(from);
+    QTest::keyClick(&m, Qt::Key(key), Qt::ShiftModifier);
+    QCOMPARE(m.SelLength(), std::abs(to - from));
 }
 
 void TestEditMemo::selectionByKeysAndMouse() {
