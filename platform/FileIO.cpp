@@ -121,6 +121,23 @@ FileResult WriteInPlace(const std::string& target, const char* data, size_t size
     return {};
 }
 
+// A device, pipe or socket is written into as it stands: a file renamed over it would
+// replace the special file itself (for root even /dev/null). A pipe nobody reads is refused
+// rather than waited on.
+FileResult WriteIntoSpecialFile(const std::string& target, const char* data, size_t size) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid())
+        return Failed(FileStep::Create, errno);
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (int err = WriteAll(fd.Get(), data, size))
+        return Failed(FileStep::Write, err);
+    if (fd.Close() != 0)
+        return Failed(FileStep::Write, errno);
+    return {};
+}
+
 } // namespace
 
 ScopedWriteFault::ScopedWriteFault(Step step, int errnoValue, size_t afterBytes) {
@@ -190,6 +207,8 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         return Failed(FileStep::Create, EISDIR);
+    if (exists && !S_ISREG(st.st_mode))
+        return WriteIntoSpecialFile(target, data, size);
     // A read-only file stays unwritten, as the platform refuses to replace it.
     if (exists && ::access(target.c_str(), W_OK) != 0)
         return Failed(FileStep::Create, errno);

@@ -7,7 +7,7 @@
 // kept; a symbolic link is written through to its target; a file that is not writable is
 // refused as the platform would; when the folder forbids creating a file, or replacing this
 // one (a sticky folder and another user's file), but the file itself is writable, the file is
-// rewritten in place.
+// rewritten in place. A device, pipe or socket is written into, never replaced.
 
 #include <cstddef>
 #include <string>

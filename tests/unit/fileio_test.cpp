@@ -76,7 +76,7 @@ TEST_F(SafeWrite, AFailureMidwayLeavesTheOldFileByteIdentical) {
     }
 }
 
-TEST_F(SafeWrite, KeepsPermissionsAndWritesThroughSymbolicLinks) {
+TEST_F(SafeWrite, KeepsPermissionsAndWritesThroughSymbolicLinksAndSpecialFiles) {
     Put(file_, "x");
     ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
     WriteFileSafely(file_, "new");
@@ -93,6 +93,13 @@ TEST_F(SafeWrite, KeepsPermissionsAndWritesThroughSymbolicLinks) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(ReadWholeFile(file_), "through the link");
     EXPECT_EQ(Mode(file_), 0640u);
+
+    // A special file is written into, never replaced: a pipe nobody reads is refused.
+    const std::string fifo = dir_ + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(WriteFileSafely(fifo, "x"), EFCreateError);
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
     // A new file gets the usual mode for new files.
     const mode_t mask = umask(022);
