@@ -308,7 +308,12 @@ void TMemo::PasteFromClipboard() {
     d->IsModified = true;
 }
 
-void TMemo::SelectAll() { SetSel(0, -1); }
+void TMemo::SelectAll() {
+    // The view stays where it is: selecting everything is no reason to jump to the end.
+    d->CaretAtLineEnd = false;
+    d->DesiredX = -1;
+    d->SetSelection(0, d->Model.Length(), false);
+}
 
 bool TMemo::Modified() const { return d->IsModified; }
 void TMemo::SetModified(bool modified) { d->IsModified = modified; }

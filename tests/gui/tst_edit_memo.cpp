@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -319,6 +320,16 @@ void TestEditMemo::selectionByKeysAndMouse() {
     QCOMPARE(Q(m.SelText()), QString("second"));
     m.SetSel(25, -1);
     QCOMPARE(Q(m.SelText()), QString("third"));
+    // Select All (Ctrl+A) leaves the view where it is, so the user keeps their place.
+    std::u16string many;
+    for (int i = 0; i < 300; ++i)
+        many += u"line\r\n";
+    m.SetText(many);
+    m.SetSelStart(0);
+    QTest::keyClick(&m, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(m.SelLength(), static_cast<int>(many.size()));
+    QCOMPARE(m.verticalScrollBar()->value(), 0);
+    m.SetText(U("first line\r\nsecond line\r\nthird"));
 
     // Mouse: a click puts the caret, a drag selects, Shift+click extends, a double click
     // selects a word.
