@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace dz {
@@ -22,11 +23,16 @@ constexpr size_t ChunkBytes = 1 << 20;
 class FileHandle {
 public:
     explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Reset(-1); }
+    int Fd() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    void Reset(int fd) {
         if (fd_ >= 0)
             ::close(fd_);
+        fd_ = fd;
     }
-    int Fd() const { return fd_; }
 
 private:
     int fd_;
@@ -161,12 +167,43 @@ bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, std::
     return true;
 }
 
+// Copies a stream that cannot seek (a pipe, a character device) into an anonymous memory
+// file, which can, so it is decoded like any file. Stops once it holds more bytes than a
+// text of maxLength units can come from, so an endless device ends with the capacity error.
+int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
+    FileHandle memory(::memfd_create("dadodez-load", MFD_CLOEXEC));
+    if (memory.Fd() < 0)
+        throw EReadError();
+    const size_t limit = static_cast<size_t>(maxLength) * 3 + 3;
+    std::vector<char> bytes(ChunkBytes);
+    size = 0;
+    for (;;) {
+        const size_t got = ReadFully(fd, bytes.data(), bytes.size());
+        for (size_t done = 0; done < got;) {
+            const ssize_t put = ::write(memory.Fd(), bytes.data() + done, got - done);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EReadError();
+            }
+            done += static_cast<size_t>(put);
+        }
+        size += got;
+        if (size / 3 > static_cast<size_t>(maxLength) || size > limit)
+            throw EOutOfResources("Text exceeds memo capacity");
+        if (got < bytes.size())
+            break;
+    }
+    return memory.Release();
+}
+
 } // namespace
 
 LoadedText LoadTextFile(const QString& path, int maxLength) {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     const QByteArray native = QFile::encodeName(fullPath);
-    FileHandle file(::open(native.constData(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so opening a named pipe does not wait for a writer to come along.
+    FileHandle file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Fd() < 0)
         throw EFOpenError(fullPath.toStdString(), SystemErrorText(errno));
     struct stat info {};
@@ -174,7 +211,10 @@ LoadedText LoadTextFile(const QString& path, int maxLength) {
         throw EFOpenError(fullPath.toStdString(), SystemErrorText(errno));
     if (S_ISDIR(info.st_mode))
         throw EFOpenError(fullPath.toStdString(), SystemErrorText(EISDIR));
-    const size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
+    size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    if (!S_ISREG(info.st_mode))
+        file.Reset(CopyToMemoryFile(file.Fd(), maxLength, size));
     // Every UTF-16 unit comes from at most three bytes, so a file this large cannot fit.
     if (size / 3 > static_cast<size_t>(maxLength))
         throw EOutOfResources("Text exceeds memo capacity");

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dz;
 
@@ -97,4 +100,25 @@ TEST(EditLoader, ErrorsNameTheFullPath) {
         EXPECT_EQ(e.Message(), "Text exceeds memo capacity");
     }
     EXPECT_EQ(LoadTextFile(big, 1000).Text.size(), 1000u);
+}
+
+// Pipes and devices: opening never waits for a writer, a stream that cannot seek is read
+// whole, and an endless device stops at the capacity instead of filling memory.
+TEST(EditLoader, PipesAndDevicesLoadWithoutHanging) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(LoadTextFile(QString::fromStdString(fifo)).Text.empty()); // nobody writes
+
+    // A pipe that has been written and closed, as a shell's <(command) gives it.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string bytes = "one\ntwo \xD0\x96\n";
+    ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    const LoadedText piped = LoadTextFile(QString("/proc/self/fd/%1").arg(ends[0]));
+    ::close(ends[0]);
+    EXPECT_EQ(piped.Text, U("one\r\ntwo \xD0\x96\r\n"));
+
+    EXPECT_THROW(LoadTextFile("/dev/zero", 1000), EOutOfResources);
 }
