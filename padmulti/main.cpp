@@ -3,6 +3,7 @@
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit5.h"
 #include "platform/Application.h"
+#include "resources/ImageList.h"
 #include "shared/Unit2.h"
 #include "shared/Unit3.h"
 
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     dz::TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Tevrin Dadodez"));
+    application.setWindowIcon(dz::ProgramIcon());
     // The program ends when its main window closes, whatever else is shown then.
     application.setQuitOnLastWindowClosed(false);
 

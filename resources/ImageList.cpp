@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <array>
+#include <initializer_list>
 
 // The resource file lives in a static library, so its registration has to be pulled in
 // explicitly; Q_INIT_RESOURCE must be used outside any namespace.
@@ -23,26 +24,33 @@ QString ImageListPath(int index) {
     return QStringLiteral(":/menu/%1.svg").arg(index, 2, 10, QLatin1Char('0'));
 }
 
+// Rendered here rather than through Qt's SVG icon plugin, which may be missing at run time.
+static QIcon RenderedIcon(const QString& path, std::initializer_list<int> sizes) {
+    InitMenuImages();
+    QIcon icon;
+    QSvgRenderer renderer(path);
+    for (int size : sizes) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QIcon ImageListIcon(int index) {
     const QString path = ImageListPath(index);
     if (path.isEmpty())
         return {};
-    InitMenuImages();
-    // Rendered here rather than through Qt's SVG icon plugin, which may be missing at run time.
     static std::array<QIcon, ImageListCount> cache;
     QIcon& icon = cache[index];
-    if (icon.isNull()) {
-        QSvgRenderer renderer(path);
-        for (int size : {16, 32}) {
-            QPixmap pixmap(size, size);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            renderer.render(&painter);
-            painter.end();
-            icon.addPixmap(pixmap);
-        }
-    }
+    if (icon.isNull())
+        icon = RenderedIcon(path, {16, 32});
     return icon;
 }
+
+QIcon ProgramIcon() { return RenderedIcon(QStringLiteral(":/program/icon.svg"), {16, 32, 48, 64}); }
 
 } // namespace dz

@@ -241,8 +241,10 @@ private slots:
     }
 
     void menuPicturesAreSixteenPixelsOnTransparentGround() {
-        for (int i = 0; i < ImageListCount; ++i) {
-            const QImage image = ImageListIcon(i).pixmap(16, 16).toImage();
+        // The menu pictures, then the programs' own icon.
+        for (int i = 0; i <= ImageListCount; ++i) {
+            const QIcon icon = i < ImageListCount ? ImageListIcon(i) : ProgramIcon();
+            const QImage image = icon.pixmap(16, 16).toImage();
             QCOMPARE(image.size(), QSize(16, 16));
             int painted = 0;
             for (int y = 0; y < 16; ++y)
