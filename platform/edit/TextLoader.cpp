@@ -174,7 +174,6 @@ int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
     FileHandle memory(::memfd_create("dadodez-load", MFD_CLOEXEC));
     if (memory.Fd() < 0)
         throw EReadError();
-    const size_t limit = static_cast<size_t>(maxLength) * 3 + 3;
     std::vector<char> bytes(ChunkBytes);
     size = 0;
     for (;;) {
@@ -189,7 +188,7 @@ int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
             done += static_cast<size_t>(put);
         }
         size += got;
-        if (size / 3 > static_cast<size_t>(maxLength) || size > limit)
+        if (size / 3 > static_cast<size_t>(maxLength))
             throw EOutOfResources("Text exceeds memo capacity");
         if (got < bytes.size())
             break;
