@@ -198,7 +198,7 @@ void TMemoAccessible::setSelection(int selectionIndex, int startOffset, int endO
         endOffset = n;
     if (startOffset < 0 || startOffset > n)
         return;
-    Memo()->SetSel(Snap(startOffset), Snap(std::min(endOffset, n)));
+    Memo()->SetSel(startOffset, std::min(endOffset, n)); // the memo keeps pairs whole
 }
 
 int TMemoAccessible::cursorPosition() const { return D().Caret; }
@@ -206,7 +206,7 @@ int TMemoAccessible::cursorPosition() const { return D().Caret; }
 void TMemoAccessible::setCursorPosition(int position) {
     if (!ResolveOffset(&position))
         return;
-    Memo()->SetSelStart(Snap(position));
+    Memo()->SetSelStart(position);
 }
 
 // --- text ---------------------------------------------------------------------------------------
@@ -229,17 +229,6 @@ bool TMemoAccessible::ResolveOffset(int* offset) const {
     else if (*offset == -2)
         *offset = cursorPosition();
     return *offset >= 0 && *offset <= characterCount();
-}
-
-int TMemoAccessible::Snap(int offset) const {
-    const TextStore& s = D().Model.Store();
-    if (offset > 0 && offset < s.Length()) {
-        const char16_t before = s.At(offset - 1), at = s.At(offset);
-        if ((before == u'\r' && at == u'\n') ||
-            (QChar::isHighSurrogate(before) && QChar::isLowSurrogate(at)))
-            return offset - 1;
-    }
-    return offset;
 }
 
 TMemoAccessible::Span TMemoAccessible::SegmentAt(int offset,
@@ -504,8 +493,8 @@ void TMemoAccessible::Replace(int start, int end, const QString& text) {
         end = n;
     if (end < start)
         std::swap(start, end);
-    start = Snap(start);
-    end = Snap(end);
+    start = D().ClampToCharacter(start);
+    end = D().ClampToCharacter(end);
     std::u16string inserted = WithCrLfLineEnds(text);
     // Held to the typing limit and the capacity, as a paste is: what fits goes in, never half
     // a line end or half a surrogate pair.

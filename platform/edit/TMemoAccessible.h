@@ -79,8 +79,6 @@ private:
     Span SegmentAt(int offset, QAccessible::TextBoundaryType boundary) const;
     // Offsets from a client: -1 is the end of the text, -2 the caret; false when out of range.
     bool ResolveOffset(int* offset) const;
-    // Moves an offset off the middle of a CR LF pair or a surrogate pair.
-    int Snap(int offset) const;
     qreal XAt(const TextModel::DisplayLine& line, bool shaped, int pos) const;
     void Replace(int start, int end, const QString& text);
 
