@@ -41,7 +41,7 @@ void TForm1::Paste1Click() {
 
 void TForm1::Selectall1Click() {
     if (dz::TMemo* memo = ActiveMemo(*this))
-        memo->SetSel(0, -1);
+        memo->SelectAll();
 }
 
 void TForm1::Find1Click() { FindDialog1->Execute(); }

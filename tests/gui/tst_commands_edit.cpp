@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -108,6 +109,15 @@ private slots:
         PresetsSandbox sandbox;
         auto frame = StartFrame();
         TForm4* document = frame->ActiveDocument();
+        // Select all keeps the user's place in a long text.
+        std::u16string many;
+        for (int i = 0; i < 300; ++i)
+            many += u"line\r\n";
+        document->Memo1->SetText(many);
+        document->Memo1->SetSelStart(0);
+        frame->Selectall1->Click();
+        QCOMPARE(document->Memo1->SelLength(), static_cast<int>(many.size()));
+        QCOMPARE(document->Memo1->verticalScrollBar()->value(), 0);
         document->Memo1->SetText(u"hello world");
         frame->Selectall1->Click();
         QCOMPARE(document->Memo1->SelLength(), 11);
