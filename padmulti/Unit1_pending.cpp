@@ -5,12 +5,6 @@
 
 void TForm1::PrinterSetup1Click() {}
 void TForm1::Print1Click() {}
-void TForm1::Font1Click() {}
-void TForm1::Wordwrap1Click() {}
-void TForm1::extcolor1Click() {}
-void TForm1::Statusbar2Click() {}
-void TForm1::Background1Click() {}
 void TForm1::English1Click() {}
 void TForm1::Russian1Click() {}
-void TForm1::Fullscreen1Click() {}
 void TForm1::About1Click() {}
