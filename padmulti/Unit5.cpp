@@ -1,13 +1,199 @@
 #include "padmulti/Unit5.h"
 
+#include "padmulti/Unit1.h"
+#include "padmulti/Unit4.h"
+#include "platform/Application.h"
+#include "platform/Colors.h"
+#include "platform/edit/TMemo.h"
+#include "shared/MenuItem.h"
+
+#include <QChar>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
 TForm5* Form5 = nullptr;
 
-TForm5::TForm5(QWidget* parent) : QWidget(parent) {
+namespace {
+
+// Texts are compared a piece at a time, so that no comparison copies a large text whole.
+constexpr int ComparePiece = 1 << 20;
+
+int CommonPrefix(const dz::TMemo& a, const dz::TMemo& b, int limit) {
+    int same = 0;
+    while (same < limit) {
+        const int count = std::min(ComparePiece, limit - same);
+        const std::u16string x = a.TextRange(same, count), y = b.TextRange(same, count);
+        const auto diff = std::mismatch(x.begin(), x.end(), y.begin());
+        same += static_cast<int>(diff.first - x.begin());
+        if (diff.first != x.end())
+            break;
+    }
+    return same;
+}
+
+int CommonSuffix(const dz::TMemo& a, const dz::TMemo& b, int limit) {
+    const int endA = a.TextLength(), endB = b.TextLength();
+    int same = 0;
+    while (same < limit) {
+        const int count = std::min(ComparePiece, limit - same);
+        const std::u16string x = a.TextRange(endA - same - count, count);
+        const std::u16string y = b.TextRange(endB - same - count, count);
+        const auto diff = std::mismatch(x.rbegin(), x.rend(), y.rbegin());
+        same += static_cast<int>(diff.first - x.rbegin());
+        if (diff.first != x.rend())
+            break;
+    }
+    return same;
+}
+
+// A boundary between CR and LF or inside a surrogate pair: the text area would move a
+// selection end placed there back by one.
+bool SplitsACharacter(const dz::TMemo& memo, int pos) {
+    if (pos <= 0 || pos >= memo.TextLength())
+        return false;
+    const std::u16string around = memo.TextRange(pos - 1, 2);
+    return (around[0] == u'\r' && around[1] == u'\n') ||
+           (QChar::isHighSurrogate(around[0]) && QChar::isLowSurrogate(around[1]));
+}
+
+} // namespace
+
+bool CarryText(const dz::TMemo& from, dz::TMemo& to) {
+    const int n = from.TextLength(), m = to.TextLength();
+    int prefix = CommonPrefix(from, to, std::min(n, m));
+    if (prefix == n && n == m)
+        return false;
+    int suffix = CommonSuffix(from, to, std::min(n, m) - prefix);
+    // Only the part between the common start and the common end is replaced; its ends must
+    // fall between characters of the target.
+    if (SplitsACharacter(to, prefix))
+        --prefix;
+    if (SplitsACharacter(to, m - suffix))
+        --suffix;
+    to.SetSel(prefix, m - suffix);
+    const bool replaced = to.ReplaceSel(from.TextRange(prefix, n - prefix - suffix), false);
+    if (!replaced || to.TextLength() != n)
+        to.SetText(from.Text()); // a read-only target: the program's text still goes in
+    to.SetSel(0, 0);
+    to.SetModified(true);
+    return true;
+}
+
+void CarryAppearance(const dz::TMemo& from, dz::TMemo& to) {
+    to.SetFont(from.Font());
+    to.SetFontColor(from.FontColor());
+    to.SetColor(from.Color());
+    to.SetFontColor(from.FontColor());
+}
+
+TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), Memo1(new dz::TMemo) {
     setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("Form5"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, dz::ColorToQColor(dz::clBtnFace));
+    setPalette(palette);
+
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->SetFont(font);
+    Memo1->SetWordWrap(true);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->SetText(u"Memo1");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Memo1);
+    setFocusProxy(Memo1);
+
+    // Key preview: the form sees the keys before its text area.
+    Memo1->installEventFilter(this);
+    installEventFilter(this);
     Form5 = this;
 }
 
 TForm5::~TForm5() {
     if (Form5 == this)
         Form5 = nullptr;
+}
+
+void TForm5::ShowDocument(const dz::TMemo& document) {
+    // The old text goes before the copy is made, so a large document is held at most twice.
+    Memo1->SetText(std::u16string());
+    Memo1->SetText(document.Text());
+    CarryAppearance(document, *Memo1);
+    // Full screen is how a window covers the screen on top of the others here: the window
+    // manager takes its frame away and stacks it above every window, panels included.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    setGeometry(screen->geometry());
+    showFullScreen();
+    raise();
+    activateWindow();
+    Memo1->setFocus();
+}
+
+void TForm5::FormKeyPress(char16_t& key) {
+    if (key != 27)
+        return;
+    key = 0;
+    hide();
+    if (TForm4* active = Form1 ? Form1->ActiveDocument() : nullptr) {
+        CarryText(*Memo1, *active->Memo1);
+        CarryAppearance(*Memo1, *active->Memo1);
+    }
+    Hide();
+}
+
+void TForm5::Hide() {
+    hide();
+    // Nothing shows the hidden view's text and the next opening replaces it: a large text
+    // is not kept twice meanwhile.
+    Memo1->SetText(std::u16string());
+    if (Form1) {
+        Form1->raise();
+        Form1->activateWindow();
+    }
+}
+
+void TForm5::closeEvent(QCloseEvent* event) {
+    // The window's own close hides the view and carries nothing back.
+    event->accept();
+    Hide();
+}
+
+bool TForm5::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    // The main menu's shortcuts act on the frame's documents, as when the frame is in front.
+    const int word = dz::ShortCutWord(QKeySequence(key->keyCombination()));
+    dz::TMenuItem* item = nullptr;
+    if (word != 0 && Form1 && Form1->MainMenu1) {
+        for (dz::TMenuItem* candidate : Form1->MainMenu1->AllItems())
+            if (candidate->ShortCut() == word && !candidate->Menu()) {
+                item = candidate;
+                break;
+            }
+    }
+    if (type == QEvent::ShortcutOverride) {
+        if (item)
+            event->accept(); // comes as a key press, which the menu item takes
+        return false;
+    }
+    if (item) {
+        item->Click();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        char16_t character = 27;
+        dz::TApplication::Guard([&] { FormKeyPress(character); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

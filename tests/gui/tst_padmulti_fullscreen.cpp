@@ -1,0 +1,173 @@
+// The full-screen view of padmulti: what F11 copies in, what Esc carries back (and whether
+// the document then counts as modified), the close that carries nothing, and the main menu's
+// shortcuts while the view is in front.
+
+#include "PadmultiFixture.h"
+
+#include "padmulti/Unit5.h"
+#include "platform/Dialogs.h"
+#include "platform/edit/TMemo.h"
+#include "shared/MenuItem.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+std::u16string U16(const QString& text) { return text.toStdU16String(); }
+
+// A frame with its first document holding text (not modified, word wrap off, its own font
+// and colours), and the view.
+struct Scene {
+    PresetsSandbox Sandbox;
+    dz::ScriptedDialogs Dialogs;
+    std::unique_ptr<TForm1> Frame = StartFrame();
+    TForm5 View;
+    TForm4* Document = Frame->ActiveDocument();
+
+    explicit Scene(const std::u16string& text) {
+        dz::TMemo& memo = *Document->Memo1;
+        memo.SetWordWrap(false);
+        memo.SetText(text);
+        memo.SetModified(false);
+        QFont font(QStringLiteral("DejaVu Sans Mono"), 14);
+        font.setItalic(true);
+        memo.SetFont(font);
+        memo.SetFontColor(0x008000);
+        memo.SetColor(0x00FFFF);
+    }
+    dz::TMemo& Memo() const { return *Document->Memo1; }
+    void Escape() { QTest::keyClick(View.Memo1, Qt::Key_Escape); }
+};
+
+} // namespace
+
+class PadmultiFullscreenTest : public QObject {
+    Q_OBJECT
+private slots:
+    void EscCarriesTheTextBackAndAChangeMarksTheDocument_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("editStart"); // -1: no edit in the view
+        QTest::addColumn<int>("editEnd");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        const QString longLine(200000, QLatin1Char('w'));
+        QTest::newRow("unchanged, no final line end") << "one\r\ntwo" << -1 << 0 << "" << "one\r\ntwo";
+        QTest::newRow("unchanged 200,000-character line") << longLine << -1 << 0 << "" << longLine;
+        QTest::newRow("typed in a 200,000-character line")
+            << longLine << 100000 << 100000 << "X" << longLine.left(100000) + "X" + longLine.mid(100000);
+        QTest::newRow("line end added at the end") << "a\r\nb" << 4 << 4 << "\r\n" << "a\r\nb\r\n";
+        QTest::newRow("line end removed") << "a\r\n\r\nb" << 3 << 5 << "" << "a\r\nb";
+        QTest::newRow("all deleted") << "abc" << 0 << 3 << "" << "";
+        // The two texts agree up to the middle of a surrogate pair: the pair is replaced whole.
+        QTest::newRow("one emoji for another") << QString::fromUtf8("x\U0001F600y") << 1 << 3
+                                               << QString::fromUtf8("\U0001F601") << QString::fromUtf8("x\U0001F601y");
+        QTest::newRow("same text typed over itself") << "same" << 0 << 4 << "same" << "same";
+    }
+    void EscCarriesTheTextBackAndAChangeMarksTheDocument() {
+        QFETCH(QString, text);
+        QFETCH(int, editStart);
+        QFETCH(int, editEnd);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        Scene scene(U16(text));
+        scene.Frame->Fullscreen1->Click();
+
+        dz::TMemo& view = *scene.View.Memo1;
+        QVERIFY(scene.View.isVisible());
+        QCOMPARE(view.Text(), U16(text));
+        QVERIFY(view.WordWrap());
+        QCOMPARE(view.Font(), scene.Memo().Font());
+        QCOMPARE(view.FontColor(), 0x008000);
+        QCOMPARE(view.Color(), 0x00FFFF);
+        if (editStart >= 0) {
+            view.SetSel(editStart, editEnd);
+            view.ReplaceSel(U16(typed), true);
+        }
+        scene.Escape();
+
+        QVERIFY(!scene.View.isVisible());
+        QCOMPARE(QString::fromStdU16String(scene.Memo().Text()), expected);
+        const bool changed = expected != text;
+        QCOMPARE(scene.Memo().Modified(), changed);
+        QVERIFY(!scene.Memo().WordWrap());
+        QCOMPARE(scene.Memo().FontColor(), 0x008000);
+        QCOMPARE(scene.Memo().Color(), 0x00FFFF);
+        QVERIFY(scene.Memo().Font().italic());
+
+        // What was typed in the view is not dropped silently: closing asks the save question.
+        scene.Dialogs.ConfirmAnswers.push_back(dz::TModalResult::mrCancel);
+        QCOMPARE(scene.Document->close(), !changed);
+        QCOMPARE(scene.Dialogs.Asked.size(), size_t(changed ? 1 : 0));
+    }
+
+    void TheViewCoversThePrimaryScreenOnTopAndKeepsItsWrap() {
+        Scene scene(u"text");
+        scene.Frame->Fullscreen1->Click();
+        QVERIFY(scene.View.isFullScreen());
+        QVERIFY(scene.View.windowFlags() & Qt::WindowStaysOnTopHint);
+        QTRY_COMPARE(scene.View.geometry(), QGuiApplication::primaryScreen()->geometry());
+        QCOMPARE(scene.View.windowTitle(), QString("Form5"));
+        QVERIFY(scene.View.Memo1->WordWrap());
+    }
+
+    void TheWindowsOwnCloseCarriesNothingAndF11CopiesAnew() {
+        Scene scene(u"original");
+        scene.Frame->Fullscreen1->Click();
+        dz::TMemo& view = *scene.View.Memo1;
+        QTest::keyClicks(&view, "typed ");
+        QCOMPARE(view.Text(), std::u16string(u"typed original"));
+        QVERIFY(scene.View.close()); // Alt+F4 or the close box
+        QVERIFY(!scene.View.isVisible());
+        QCOMPARE(scene.Memo().Text(), std::u16string(u"original"));
+        QVERIFY(!scene.Memo().Modified());
+
+        // F11 while the view is shown replaces what was typed there.
+        scene.Frame->Fullscreen1->Click();
+        QCOMPARE(view.Text(), std::u16string(u"original"));
+        QTest::keyClicks(&view, "more ");
+        QTest::keyClick(&view, Qt::Key_F11);
+        QVERIFY(scene.View.isVisible());
+        QCOMPARE(view.Text(), std::u16string(u"original"));
+        QVERIFY(scene.Dialogs.Asked.empty());
+    }
+
+    void MenuShortcutsActOnTheDocumentsBehindTheView() {
+        Scene scene(u"first");
+        scene.Frame->Fullscreen1->Click();
+        dz::TMemo& view = *scene.View.Memo1;
+        view.SetSel(0, -1);
+        // Ctrl+A and Ctrl+N reach the frame, not the view's text area.
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(scene.Memo().SelLength(), 5);
+        view.SetSel(5, 5);
+        QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(scene.Frame->Documents().size(), 2);
+        QVERIFY(scene.View.isVisible());
+        QCOMPARE(view.Text(), std::u16string(u"first")); // the typed keys went nowhere else
+        QTest::keyClicks(&view, "!");
+
+        // Esc carries into the document active now: the new one.
+        scene.Escape();
+        TForm4* fresh = scene.Frame->ActiveDocument();
+        QVERIFY(fresh != scene.Document);
+        QCOMPARE(fresh->Memo1->Text(), std::u16string(u"first!"));
+        QCOMPARE(scene.Memo().Text(), std::u16string(u"first"));
+    }
+
+    void EscWithNoDocumentOnlyHidesTheView() {
+        Scene scene(u"text");
+        scene.Frame->Fullscreen1->Click();
+        QVERIFY(scene.Document->close());
+        QVERIFY(scene.Frame->Documents().isEmpty());
+        scene.Escape();
+        QVERIFY(!scene.View.isVisible());
+        // With none open, Fullscreen does nothing.
+        scene.Frame->Fullscreen1Click();
+        QVERIFY(!scene.View.isVisible());
+        QVERIFY(scene.Dialogs.Asked.empty());
+    }
+};
+
+DADODEZ_GUI_TEST_MAIN(PadmultiFullscreenTest)
+#include "tst_padmulti_fullscreen.moc"
