@@ -16,6 +16,8 @@ DADODEZ_PACKAGES=(
     fontconfig fonts-liberation2 fonts-liberation fonts-dejavu-core
     # end-to-end tests: virtual display, window manager, key presses, screenshots
     xvfb xauth openbox xdotool x11-utils imagemagick
+    # desktop entry and metainfo validators (the install test)
+    desktop-file-utils appstream
     # accessibility bus (gdbus asks it for its address), its Python bindings, and pgrep to
     # find the bus it starts
     dbus-x11 at-spi2-core libglib2.0-bin python3-pyatspi gir1.2-atspi-2.0 procps
