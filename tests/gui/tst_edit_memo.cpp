@@ -1,6 +1,6 @@
-// The plain edit control TMemo as the forms use it: the line queries, typing, selection by
-// keys and mouse, clipboard, undo, replace without undo, the typing limit, word wrap
-// changes, read-only and capacity.
+// The plain edit control TMemo as the forms use it: typing, selection by keys and mouse,
+// clipboard, undo, replace without undo, the typing limit, word wrap changes, read-only and
+// capacity. Its line queries run with the rich text area's in tst_memo_contract.
 
 #include "platform/Errors.h"
 #include "platform/edit/TMemo.h"
@@ -40,9 +40,6 @@ struct Shown {
 class TestEditMemo : public QObject {
     Q_OBJECT
 private slots:
-    void lineQueries_data();
-    void lineQueries();
-    void wrappedLinesAreDisplayLines();
     void keysOnWrappedLines();
     void typingEnterBackspaceAndModified();
     void positionsInsidePairsAreNeverSplit_data();
@@ -62,95 +59,6 @@ private slots:
     void inputMethodComposesAndCommits();
     void largeTextRewrapsInTheBackground();
 };
-
-void TestEditMemo::lineQueries_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("wrap");
-    QTest::addColumn<int>("lineCount");
-    QTest::addColumn<int>("linesCount");
-    QTest::addColumn<QList<int>>("starts");
-    QTest::addColumn<QStringList>("lines");
-    const QString five = "abc\r\ndefg\r\nhi\r\n\r\nxyz";
-    for (bool wrap : {false, true}) {
-        const char* mode = wrap ? " (wrap on)" : " (wrap off)";
-        QTest::newRow(qPrintable(QString("five lines") + mode))
-            << five << wrap << 5 << 5 << QList<int>{0, 5, 11, 15, 17}
-            << QStringList{"abc", "defg", "hi", "", "xyz"};
-        QTest::newRow(qPrintable(QString("trailing line end") + mode))
-            << five + "\r\n" << wrap << 6 << 5 << QList<int>{0, 5, 11, 15, 17, 22}
-            << QStringList{"abc", "defg", "hi", "", "xyz"};
-        QTest::newRow(qPrintable(QString("empty") + mode))
-            << QString() << wrap << 1 << 0 << QList<int>{0} << QStringList{};
-        QTest::newRow(qPrintable(QString("one line") + mode))
-            << QString("hello") << wrap << 1 << 1 << QList<int>{0} << QStringList{"hello"};
-    }
-}
-
-void TestEditMemo::lineQueries() {
-    QFETCH(QString, text);
-    QFETCH(bool, wrap);
-    QFETCH(int, lineCount);
-    QFETCH(int, linesCount);
-    QFETCH(QList<int>, starts);
-    QFETCH(QStringList, lines);
-    Shown shown(wrap);
-    TMemo& m = shown.Memo;
-    m.SetText(text.toStdU16String());
-    QCOMPARE(Q(m.Text()), text);
-    QCOMPARE(m.LineCount(), lineCount);
-    QCOMPARE(m.LinesCount(), linesCount);
-    for (int i = 0; i < lines.size(); ++i)
-        QCOMPARE(Q(m.Line(i)), lines[i]);
-    for (int line = 0; line < starts.size(); ++line)
-        QCOMPARE(m.LineIndex(line), starts[line]);
-    QCOMPARE(m.LineIndex(starts.size()), -1);
-    // Every position: its line, and the length of that line without its line end.
-    for (int pos = 0; pos <= text.size() + 3; ++pos) {
-        int line = 0;
-        while (line + 1 < starts.size() && starts[line + 1] <= pos)
-            ++line;
-        QCOMPARE(m.LineFromChar(pos), line);
-        const int end = line + 1 < starts.size() ? starts[line + 1] - 2 : text.size();
-        QCOMPARE(m.LineLength(pos), end - starts[line]);
-    }
-    // -1 means the caret's line, as the messages have it.
-    m.SetSelStart(text.size() > 12 ? 12 : 0);
-    QCOMPARE(m.LineFromChar(-1), m.LineFromChar(m.SelStart()));
-    QCOMPARE(m.LineIndex(-1), m.LineIndex(m.LineFromChar(m.SelStart())));
-}
-
-void TestEditMemo::wrappedLinesAreDisplayLines() {
-    Shown shown(true, QSize(200, 200));
-    TMemo& m = shown.Memo;
-    const QString first = QString("word ").repeated(30).trimmed();
-    const QString text = first + "\r\nnext";
-    m.SetText(text.toStdU16String());
-    const int lines = m.LineCount();
-    QVERIFY2(lines >= 4, qPrintable(QString::number(lines)));
-    QCOMPARE(m.LinesCount(), 2);
-    // Display lines start after a blank, tile the first hard line, and the line end belongs
-    // to its last display line.
-    int expectedStart = 0;
-    for (int line = 0; line < lines - 1; ++line) {
-        const int start = m.LineIndex(line);
-        QCOMPARE(start, expectedStart);
-        QCOMPARE(m.LineFromChar(start), line);
-        if (line > 0)
-            QCOMPARE(text.at(start - 1), QChar(' '));
-        expectedStart = start + m.LineLength(start);
-        if (line < lines - 2)
-            QCOMPARE(m.LineFromChar(expectedStart), line + 1);
-    }
-    QCOMPARE(expectedStart, first.size());
-    QCOMPARE(m.LineFromChar(first.size() + 1), lines - 2); // between CR and LF
-    QCOMPARE(m.LineIndex(lines - 1), first.size() + 2);
-    // Narrower: more lines; turned off: the hard lines again.
-    shown.Memo.resize(120, 200);
-    QCoreApplication::processEvents();
-    QVERIFY(m.LineCount() > lines);
-    m.SetWordWrap(false);
-    QCOMPARE(m.LineCount(), 2);
-}
 
 void TestEditMemo::keysOnWrappedLines() {
     // Home and End act on the display line the caret is shown on. After End the caret sits at
