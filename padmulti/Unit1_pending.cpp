@@ -3,8 +3,6 @@
 
 #include "padmulti/Unit1.h"
 
-void TForm1::PrinterSetup1Click() {}
-void TForm1::Print1Click() {}
 void TForm1::English1Click() {}
 void TForm1::Russian1Click() {}
 void TForm1::About1Click() {}

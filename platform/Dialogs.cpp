@@ -313,4 +313,14 @@ void ScriptedDialogs::ShowError(QWidget*, const QString& caption, const QString&
     Asked.push_back({"error", caption, text});
 }
 
+bool ScriptedDialogs::Print(QWidget*, QPrinter& printer) {
+    Asked.push_back({"print", QString(), QString()});
+    return Next(PrintAnswers, "print", QString())(printer);
+}
+
+bool ScriptedDialogs::PrinterSetup(QWidget*, QPrinter& printer) {
+    Asked.push_back({"printersetup", QString(), QString()});
+    return Next(PrinterSetupAnswers, "printersetup", QString())(printer);
+}
+
 } // namespace dz

@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
+class QPrinter;
 class QWidget;
 
 namespace dz {
@@ -49,6 +51,13 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The error box of the application's guard.
     virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The print dialog on printer's settings: the printer ("Print to File" among them), its
+    // settings and the number of copies; the whole document only. OK leaves the choices in
+    // printer and returns true.
+    virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
+    // The printer setup dialog on printer's settings: printer, paper and orientation. OK
+    // leaves the choices in printer and returns true.
+    virtual bool PrinterSetup(QWidget* parent, QPrinter& printer) = 0;
 };
 
 // Qt's name filters for a "description|mask|description|mask" filter: masks separated by
@@ -71,6 +80,8 @@ public:
     TModalResult Confirm(QWidget* parent, const QString& text) override;
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+    bool Print(QWidget* parent, QPrinter& printer) override;
+    bool PrinterSetup(QWidget* parent, QPrinter& printer) override;
 };
 
 // Test double: answers come from queues; an unexpected question fails loudly (throws
@@ -78,7 +89,8 @@ public:
 class ScriptedDialogs : public ModalDialogs {
 public:
     struct Question {
-        QString Kind; // "open", "save", "font", "color", "confirm", "message", "error"
+        QString Kind; // "open", "save", "font", "color", "confirm", "message", "error",
+                      // "print", "printersetup"
         QString Caption;
         QString Text;
     };
@@ -93,6 +105,11 @@ public:
     std::deque<std::optional<FontChoice>> FontAnswers;
     std::deque<std::optional<TColor>> ColorAnswers;
     std::deque<TModalResult> ConfirmAnswers;
+    // Print and printer setup: each answer may change the printer's settings as the user
+    // would, and returns true for OK, false for Cancel.
+    using PrinterAnswer = std::function<bool(QPrinter&)>;
+    std::deque<PrinterAnswer> PrintAnswers;
+    std::deque<PrinterAnswer> PrinterSetupAnswers;
     std::vector<Question> Asked;
 
     // The texts of the error boxes and message boxes shown so far.
@@ -106,6 +123,8 @@ public:
     TModalResult Confirm(QWidget* parent, const QString& text) override;
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+    bool Print(QWidget* parent, QPrinter& printer) override;
+    bool PrinterSetup(QWidget* parent, QPrinter& printer) override;
 
 private:
     ModalDialogs* previous_;

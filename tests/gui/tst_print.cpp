@@ -1,0 +1,156 @@
+// padmulti's Print and Printer setup on the real printer object, printing to PDF files.
+
+#include "PadmultiFixture.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Printer.h"
+#include "platform/edit/TMemo.h"
+#include "shared/MenuItem.h"
+
+#include <QPointer>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// An OK in the print dialog that sends the job to a PDF file.
+dz::ScriptedDialogs::PrinterAnswer PrintTo(const QString& path, int copies = 1) {
+    return [path, copies](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setCopyCount(copies);
+        return true;
+    };
+}
+
+// Pages in a PDF file written by Qt (each page object is written out in plain text).
+int PdfPages(const QString& path) {
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    const QByteArray bytes = PresetsSandbox::Read(path);
+    return static_cast<int>(QString::fromLatin1(bytes).count(page));
+}
+
+TForm4* OpenText(TForm1& frame, const PresetsSandbox& sandbox, const QByteArray& text) {
+    const QString path = sandbox.Write(QStringLiteral("doc.txt"), text);
+    dz::ScriptedDialogs open;
+    open.OpenAnswers = {path};
+    frame.Open1->Click();
+    return frame.ActiveDocument();
+}
+
+QByteArray ManyLines(int count) {
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "line " + QByteArray::number(i) + "\r\n";
+    return text;
+}
+
+} // namespace
+
+class PrintTest : public QObject {
+    Q_OBJECT
+private slots:
+    void PrintsTheActiveDocumentAndCancelPrintsNothing() {
+        PresetsSandbox sandbox;
+        auto frame = StartFrame();
+        OpenText(*frame, sandbox, ManyLines(200));
+        dz::ScriptedDialogs dialogs;
+        const QString cancelled = sandbox.FilePath("cancelled.pdf");
+        const QString printed = sandbox.FilePath("printed.pdf");
+        dialogs.PrintAnswers = {[&](QPrinter& p) { PrintTo(cancelled)(p); return false; },
+                                PrintTo(printed)};
+        frame->Print1->Click();
+        QVERIFY(!QFile::exists(cancelled));
+        frame->Print1->Click();
+        QVERIFY2(dialogs.Errors().isEmpty(), qPrintable(dialogs.Errors().join('\n')));
+        QVERIFY(!dz::Printer().Printing());
+        QVERIFY(PdfPages(printed) >= 2); // 200 lines do not fit on one page
+        QCOMPARE(dz::Printer().Current().outputFileName(), printed); // the choice stays
+    }
+
+    void EmptyDocumentPrintsOneEmptyPageAndCopiesArePrinted() {
+        PresetsSandbox sandbox;
+        auto frame = StartFrame(); // its first document is empty
+        dz::ScriptedDialogs dialogs;
+        dialogs.PrintAnswers = {PrintTo(sandbox.FilePath("empty.pdf")),
+                                PrintTo(sandbox.FilePath("copies.pdf"), 3)};
+        frame->Print1->Click();
+        QCOMPARE(PdfPages(sandbox.FilePath("empty.pdf")), 1);
+        frame->Print1->Click();
+        QCOMPARE(PdfPages(sandbox.FilePath("copies.pdf")), 3);
+    }
+
+    void PrinterThatCannotBeOpenedIsReportedAndLeavesNoJob() {
+        PresetsSandbox sandbox;
+        auto frame = StartFrame();
+        dz::ScriptedDialogs dialogs;
+        dialogs.PrintAnswers = {PrintTo(sandbox.FilePath("no/such/folder/x.pdf")),
+                                PrintTo(sandbox.FilePath("after.pdf"))};
+        frame->Print1->Click();
+        QCOMPARE(dialogs.Errors(), QStringList{"Printer selected is not valid."});
+        QVERIFY(!dz::Printer().Printing());
+        frame->Print1->Click(); // the next job is not blocked by the failed one
+        QCOMPARE(PdfPages(sandbox.FilePath("after.pdf")), 1);
+    }
+
+    void CommandsDuringAJobAreRefusedAndTheJobPrintsTheClosedDocumentToTheEnd() {
+        PresetsSandbox sandbox;
+        auto frame = StartFrame();
+        QPointer<TForm4> document = OpenText(*frame, sandbox, ManyLines(20000));
+        dz::ScriptedDialogs dialogs;
+        const QString whole = sandbox.FilePath("whole.pdf");
+        dialogs.PrintAnswers = {PrintTo(whole)};
+        frame->Print1->Click();
+        const int pages = PdfPages(whole);
+        QVERIFY(pages > 10);
+
+        // While the next job runs: Print and Printer setup are confirmed, the document
+        // window closes, and the job still prints every page of it.
+        const QString during = sandbox.FilePath("during.pdf");
+        dialogs.PrintAnswers = {PrintTo(during), PrintTo(sandbox.FilePath("second.pdf"))};
+        dialogs.PrinterSetupAnswers = {[](QPrinter& p) {
+            p.setPageOrientation(QPageLayout::Landscape);
+            return true;
+        }};
+        bool sawJob = false;
+        QTimer::singleShot(0, frame.get(), [&] {
+            sawJob = dz::Printer().Printing();
+            frame->Print1->Click();
+            frame->PrinterSetup1->Click();
+            document->close();
+        });
+        frame->Print1->Click();
+        QVERIFY(sawJob);
+        QCOMPARE(dialogs.Errors(), QStringList({"Printing in progress.", "Printing in progress."}));
+        QVERIFY(!QFile::exists(sandbox.FilePath("second.pdf")));
+        QCOMPARE(dz::Printer().Current().pageLayout().orientation(), QPageLayout::Portrait);
+        QCOMPARE(dz::Printer().Current().outputFileName(), during);
+        QTRY_VERIFY(document.isNull());
+        QCOMPARE(PdfPages(during), pages);
+    }
+
+    void PrinterSetupOkLastsForLaterJobsAndCancelChangesNothing() {
+        PresetsSandbox sandbox;
+        auto frame = StartFrame();
+        dz::ScriptedDialogs dialogs;
+        auto landscape = [](QPrinter& p) {
+            p.setPageOrientation(QPageLayout::Landscape);
+            return true;
+        };
+        dialogs.PrinterSetupAnswers = {[&](QPrinter& p) { landscape(p); return false; }, landscape};
+        frame->PrinterSetup1->Click();
+        QCOMPARE(dz::Printer().Current().pageLayout().orientation(), QPageLayout::Portrait);
+        frame->PrinterSetup1->Click();
+        QCOMPARE(dz::Printer().Current().pageLayout().orientation(), QPageLayout::Landscape);
+        // The print dialog opens on the chosen settings.
+        QPageLayout::Orientation shown = QPageLayout::Portrait;
+        dialogs.PrintAnswers = {[&](QPrinter& p) { shown = p.pageLayout().orientation(); return false; }};
+        frame->Print1->Click();
+        QCOMPARE(shown, QPageLayout::Landscape);
+        dz::Printer().Device().setPageOrientation(QPageLayout::Portrait);
+    }
+};
+
+DADODEZ_GUI_TEST_MAIN(PrintTest)
+#include "tst_print.moc"
