@@ -21,6 +21,8 @@ DADODEZ_PACKAGES=(
     # accessibility bus (gdbus asks it for its address), its Python bindings, and pgrep to
     # find the bus it starts
     dbus-x11 at-spi2-core libglib2.0-bin python3-pyatspi gir1.2-atspi-2.0 procps
+    # the printing journey reads back and renders the PDF it prints
+    poppler-utils
 )
 
 missing_packages() {
