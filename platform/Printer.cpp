@@ -16,8 +16,9 @@ QString DefaultOutputFile() { return QDir::home().filePath(QStringLiteral("print
 } // namespace
 
 TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    // Without a printer of the system's, printing goes to a PDF file.
-    if (QPrinterInfo::defaultPrinter().isNull() && QPrinterInfo::availablePrinters().isEmpty())
+    // Without a default printer of the system's, printing goes to a PDF file (the user may
+    // still choose another of the system's printers in the dialogs).
+    if (QPrinterInfo::defaultPrinter().isNull())
         printer_->setOutputFormat(QPrinter::PdfFormat);
     if (printer_->outputFileName().isEmpty() && printer_->outputFormat() == QPrinter::PdfFormat)
         printer_->setOutputFileName(DefaultOutputFile());

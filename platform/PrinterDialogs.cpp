@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -27,6 +28,10 @@ bool QtDialogs::Print(QWidget* parent, QPrinter& printer) {
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCollateCopies);
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
+    // Qt lays the range choices out before the options above are set and leaves them
+    // enabled; they stay greyed here.
+    if (auto* range = dialog.findChild<QWidget*>(QStringLiteral("gbPrintRange")))
+        range->setEnabled(false);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -45,11 +50,15 @@ public:
         form->addRow(QStringLiteral("&Name:"), printers_);
 
         file_ = new QLineEdit(printer.outputFileName());
+        file_->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
         auto* browse = new QPushButton(QStringLiteral("..."));
+        browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("...")) * 3);
         auto* fileRow = new QHBoxLayout;
         fileRow->addWidget(file_);
         fileRow->addWidget(browse);
-        form->addRow(QStringLiteral("&File:"), fileRow);
+        auto* fileLabel = new QLabel(QStringLiteral("&File:"));
+        fileLabel->setBuddy(file_); // a row of two widgets gets no buddy of its own
+        form->addRow(fileLabel, fileRow);
 
         paper_ = new QComboBox;
         form->addRow(QStringLiteral("Paper &size:"), paper_);

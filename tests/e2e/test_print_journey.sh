@@ -3,9 +3,10 @@
 # of a machine without one, and so the default) and read the PDF back: every line in order,
 # a line wider than the page continued at the left edge, a form feed starting a new page,
 # and full pages holding as many lines as the page-end rule allows. One page is rendered to
-# a picture (kept with E2E_KEEP=1).
+# a picture (kept with E2E_KEEP=1). Then Printer setup chooses another file and landscape
+# paper, and the next job prints on them.
 . "$(dirname "$0")/lib/harness.sh"
-e2e_require pdftotext pdftoppm
+e2e_require pdftotext pdftoppm pdfinfo
 e2e_begin
 
 lines=150
@@ -71,6 +72,25 @@ e2e_expect_eq "$(tr -d '\n' <<<"$pieces")" "$digits" "the long line, its pieces 
 # The form feed: "before" ends a page and "after" begins the next; "end" follows it.
 e2e_expect_eq "$(grep -A3 '^before$' <<<"$pages" | tr '\n' ' ')" "before @@ after end " \
     "text around the form feed"
+
+# Printer setup: another file and landscape paper, used by the next job.
+e2e_keys "$frame" alt+f Down Down Down Down Return # Create, Open, Save, Save as, Printer setup
+setup=$(e2e_wait_window "$E2E_PID" '^Printer setup$')
+e2e_keys "$setup" alt+f ctrl+a
+e2e_type "$setup" "$E2E_DIR/landscape.pdf"
+e2e_keys "$setup" alt+l
+sleep 0.5 # an access key clicks its button after a short animation
+e2e_keys "$setup" Return
+closed() { ! find_window "$E2E_PID" '^Printer setup$' >/dev/null; }
+e2e_poll closed || e2e_fail "the printer setup form stayed"
+e2e_keys "$frame" ctrl+p
+dialog=$(e2e_wait_window "$E2E_PID" '^Print')
+e2e_keys "$dialog" Return
+pdf="$E2E_DIR/landscape.pdf"
+e2e_poll pdf_complete || e2e_fail "no complete $pdf"
+size=$(pdfinfo "$pdf" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\).*/\1 \2/p')
+read -r width height <<<"$size"
+[ "${width%.*}" -gt "${height%.*}" ] || e2e_fail "the page after Printer setup is $size, not landscape"
 
 e2e_keys "$frame" alt+F4
 e2e_wait_exit "$E2E_PID"
