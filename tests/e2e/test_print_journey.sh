@@ -6,7 +6,7 @@
 # a picture (kept with E2E_KEEP=1). Then Printer setup chooses another file and landscape
 # paper, and the next job prints on them.
 . "$(dirname "$0")/lib/harness.sh"
-e2e_require pdftotext pdftoppm pdfinfo
+e2e_require pdftotext pdftoppm pdfinfo convert
 e2e_begin
 
 lines=150
@@ -17,6 +17,9 @@ doc="$E2E_DIR/print me.txt"
     printf '%s\r\n' "$digits"
     printf 'before\fafter\r\nend\r\n'
 } >"$doc"
+
+# Red text on a yellow background: the text prints in its colour, the background not at all.
+printf '255\r\n65535\r\n12\r\nTimes New Roman\r\nenglish\r\n' >"$DADODEZ_PRESETS"
 
 e2e_start padmulti "$doc"
 frame=$(e2e_wait_window "$E2E_PID" 'Tevrin Zezaze')
@@ -35,6 +38,11 @@ e2e_poll pdf_complete || e2e_fail "no complete $pdf"
 
 pdftotext -layout "$pdf" "$E2E_DIR/print.txt" || e2e_fail "pdftotext cannot read $pdf"
 pdftoppm -r 50 -f 1 -l 1 -png "$pdf" "$E2E_DIR/page" || e2e_fail "pdftoppm cannot render $pdf"
+share() { convert "$E2E_DIR/page-1.png" -fx "$1" -format '%[fx:mean]' info:; }
+red=$(share 'r > 0.6 && g < 0.4 && b < 0.4')
+yellow=$(share 'r > 0.6 && g > 0.6 && b < 0.4')
+awk -v red="$red" -v yellow="$yellow" 'BEGIN { exit !(red > 0 && yellow == 0) }' ||
+    e2e_fail "page 1 has $red of red and $yellow of yellow pixels (red text, no background)"
 
 # The pages as lines of words: one line of text per printed line, pages separated by "@@".
 pages=$(awk 'BEGIN { RS = "\f" } NR > 1 { print "@@" } { print }' "$E2E_DIR/print.txt" |
