@@ -15,7 +15,7 @@ namespace dz {
 namespace {
 
 // The longest the program goes without handling events while a job runs.
-constexpr int EventInterval = 25; // ms
+constexpr int EventInterval = 20; // ms
 
 // Runs the job: every copy the printer cannot make itself is printed again, from a new page.
 void RunJob(TPrinter& printer, const std::vector<std::u16string>& lines, const QFont& font,
@@ -25,6 +25,8 @@ void RunJob(TPrinter& printer, const std::vector<std::u16string>& lines, const Q
         PrinterTextDevice device(printer, font, color);
         const QPrinter& settings = printer.Current();
         const int copies = settings.supportsMultipleCopies() ? 1 : std::max(1, settings.copyCount());
+        // Taking the lines and opening the printer went before: events wait since then.
+        QCoreApplication::processEvents();
         QElapsedTimer sinceEvents;
         sinceEvents.start();
         for (int copy = 0; copy < copies; ++copy) {
