@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
+#include "platform/PrinterTextDevice.h"
 #include "platform/edit/TMemo.h"
 #include "shared/MenuItem.h"
 
@@ -149,6 +150,24 @@ private slots:
         frame->Print1->Click();
         QCOMPARE(shown, QPageLayout::Landscape);
         dz::Printer().Device().setPageOrientation(QPageLayout::Portrait);
+    }
+
+    void PrinterFontKeepsFaceAndStyleAtTheSizeInWholePoints() {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        struct Case {
+            double Points;
+            int Expected;
+        };
+        for (const Case& c : {Case{12, 12}, Case{10.6, 11}, Case{10.4, 10}}) {
+            QFont font(QStringLiteral("Times New Roman"));
+            font.setPointSizeF(c.Points);
+            font.setBold(true);
+            const QFont printed = dz::PrinterFont(font, &printer);
+            QCOMPARE(printed.pointSize(), c.Expected);
+            QCOMPARE(printed.family(), font.family());
+            QVERIFY(printed.bold());
+        }
     }
 };
 
