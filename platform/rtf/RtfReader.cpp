@@ -100,7 +100,8 @@ private:
     FontInfo PendingFont; // the font table entry being read
     int PendingFontNumber = 0;
     bool FontOpen = false;
-    qsizetype CellEnded = -1; // where the text stood after the last \cell
+    qsizetype CellEnded = -1;  // where the text stood after the last \cell
+    qsizetype CrBreakEnd = -1; // where it stood after a paragraph a CR character ended
     std::vector<ColorEntry> Colors;
     ColorEntry CurrentColor;
 
@@ -117,6 +118,7 @@ private:
     void Emit(const QChar* text, qsizetype n);
     void Emit(char16_t c) { Emit(reinterpret_cast<const QChar*>(&c), 1); }
     void EmitRaw(const QChar* text, qsizetype n);
+    void AppendText(const QChar* text, qsizetype n);
     void FinishRuns();
     void EmitCodePoint(int64_t value);
     void ParagraphBreak();
@@ -262,7 +264,7 @@ void Parser::PlainChars() {
         const unsigned char* start = P - 1;
         while (P < End && *P >= 0x20 && *P < 0x80 && *P != '{' && *P != '}' && *P != '\\')
             ++P;
-        EmitRaw(nullptr, 0);
+        AppendText(nullptr, 0);
         Doc.Text.append(QLatin1String(reinterpret_cast<const char*>(start), P - start));
     }
 }
@@ -572,13 +574,27 @@ void Parser::Emit(const QChar* text, qsizetype n) {
 
 void Parser::EmitRaw(const QChar* text, qsizetype n) {
     switch (Top().Dest) {
-    case Destination::Text:
-        if (Doc.Text.size() >= MaxRtfTextLength)
-            throw ELoadStreamError();
-        StartRunIfNeeded();
-        Doc.Text.append(text, n);
-        Doc.Paragraphs.back().Alignment = Top().Alignment;
+    case Destination::Text: {
+        // A CR or LF that arrives as a character (\u13, \'0a) ends a paragraph like \par; an LF
+        // straight after such a CR belongs to it.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c != u'\r' && c != u'\n')
+                continue;
+            AppendText(text + from, i - from);
+            from = i + 1;
+            if (c == u'\n' && i == 0 && CrBreakEnd == Doc.Text.size())
+                continue;
+            if (c == u'\n' && i > 0 && text[i - 1].unicode() == u'\r')
+                continue;
+            ParagraphBreak();
+            if (c == u'\r')
+                CrBreakEnd = Doc.Text.size();
+        }
+        AppendText(text + from, n - from);
         break;
+    }
     case Destination::FontTable:
         if (FontOpen)
             PendingFont.Name.append(text, qMin(n, MaxFontNameLength - PendingFont.Name.size()));
@@ -586,6 +602,14 @@ void Parser::EmitRaw(const QChar* text, qsizetype n) {
     default:
         break;
     }
+}
+
+void Parser::AppendText(const QChar* text, qsizetype n) {
+    if (Doc.Text.size() >= MaxRtfTextLength)
+        throw ELoadStreamError();
+    StartRunIfNeeded();
+    Doc.Text.append(text, n);
+    Doc.Paragraphs.back().Alignment = Top().Alignment;
 }
 
 void Parser::Flush() {
@@ -633,7 +657,8 @@ void Parser::EmitCodePoint(int64_t v) {
 
 void Parser::ParagraphBreak() {
     static const char16_t LineEnd[2] = {u'\r', u'\n'};
-    Emit(reinterpret_cast<const QChar*>(LineEnd), 2);
+    Flush();
+    AppendText(reinterpret_cast<const QChar*>(LineEnd), 2);
     Doc.Paragraphs.push_back(RtfParagraphFormat{Top().Alignment});
 }
 

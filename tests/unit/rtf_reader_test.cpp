@@ -1,0 +1,225 @@
+// Reading RTF as word processors write it, the plain-text fallback, and hostile input.
+
+#include "platform/rtf/RtfReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+// Failures show texts as text.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace dz;
+
+namespace {
+
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(DADODEZ_TEST_DATA "/rtf/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "missing fixture " << name;
+    return file.readAll();
+}
+
+// The format at a text offset.
+const RtfCharFormat& FormatAt(const RtfDocument& doc, int offset) {
+    for (const RtfRun& run : doc.Runs)
+        if (offset >= run.Start && offset < run.Start + run.Length)
+            return doc.FormatOf(run);
+    static const RtfCharFormat none;
+    ADD_FAILURE() << "no run covers offset " << offset;
+    return none;
+}
+
+// Runs cover the text in order; one paragraph entry per line end plus one.
+void ExpectWellFormed(const RtfDocument& doc) {
+    int next = 0;
+    for (const RtfRun& run : doc.Runs) {
+        EXPECT_EQ(run.Start, next);
+        EXPECT_GT(run.Length, 0);
+        ASSERT_LT(size_t(run.Format), doc.Formats.size());
+        next = run.Start + run.Length;
+    }
+    EXPECT_EQ(next, doc.Text.size());
+    EXPECT_EQ(doc.Paragraphs.size(), size_t(doc.Text.count(QLatin1String("\r\n")) + 1));
+}
+
+struct TextCase {
+    const char* Name;
+    QByteArray Input;
+    QString Expected;
+};
+
+void ExpectTexts(const std::vector<TextCase>& cases) {
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const RtfDocument doc = ReadRtf(c.Input);
+        EXPECT_EQ(doc.Text, c.Expected);
+        ExpectWellFormed(doc);
+    }
+}
+
+} // namespace
+
+TEST(RtfReader, FixturesGiveTheirText) {
+    struct FixtureCase {
+        const char* File;
+        QString Expected;
+    };
+    const FixtureCase cases[] = {
+        {"cyrillic_ansicpg1251.rtf", QStringLiteral(u"Привет, мир!\r\n№ 5 — «ел»")},
+        {"unicode_uc.rtf", QStringLiteral(u"café При €— 漢 x😀 \uFFFD")},
+        {"nested_pict_field.rtf", QStringLiteral(u"ABCD see link here.\r\n end")},
+    };
+    for (const FixtureCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        const RtfDocument doc = ReadRtf(Fixture(c.File));
+        EXPECT_EQ(doc.Text, c.Expected);
+        ExpectWellFormed(doc);
+    }
+}
+
+TEST(RtfReader, FontsSizesStylesAndColoursOfTheFixture) {
+    const RtfDocument doc = ReadRtf(Fixture("cyrillic_ansicpg1251.rtf"));
+    const RtfCharFormat& plain = FormatAt(doc, 0);
+    EXPECT_EQ(plain.FontName,
+              QStringLiteral("Arial CYR")); // the {\*\fname} alternative is not the name
+    EXPECT_EQ(plain.FontCharset, 204);
+    EXPECT_EQ(plain.FontSize, 20);
+    EXPECT_FALSE(plain.Bold);
+    EXPECT_FALSE(plain.Color.isValid());
+    EXPECT_TRUE(FormatAt(doc, 8).Bold); // "мир"
+    EXPECT_FALSE(FormatAt(doc, 11).Bold);
+    EXPECT_EQ(FormatAt(doc, 14).Color, QColor(255, 0, 0)); // "№"
+}
+
+TEST(RtfReader, CharacterFormattingAndTheirOffForms) {
+    const RtfDocument doc = ReadRtf(
+        "{\\rtf1\\deff0{\\fonttbl{\\f0\\fmodern\\fcharset0\\fprq1 Courier New;}{\\f1 Arial;}}"
+        "{\\colortbl;\\red1\\green2\\blue3;\\red200\\green100\\blue50;}"
+        "\\f1\\fs30 a\\b b\\i c\\ul d\\strike e\\cf1 f\\cb2 g\\highlight1 h"
+        "\\b0 i\\i0 j\\ulnone k\\strike0 l\\ul\\ul0 m\\plain n{\\f0\\b o}p\\qc\\par\\pard q}");
+    EXPECT_EQ(doc.Text, QStringLiteral("abcdefghijklmnop\r\nq"));
+    const RtfCharFormat& a = FormatAt(doc, 0);
+    EXPECT_EQ(a.FontName, QStringLiteral("Arial"));
+    EXPECT_EQ(a.FontSize, 30);
+    const RtfCharFormat& h = FormatAt(doc, 7);
+    EXPECT_TRUE(h.Bold && h.Italic && h.Underline && h.StrikeOut);
+    EXPECT_EQ(h.Color, QColor(1, 2, 3));
+    EXPECT_EQ(h.BackColor, QColor(1, 2, 3));
+    EXPECT_EQ(FormatAt(doc, 6).BackColor, QColor(200, 100, 50));
+    const RtfCharFormat& l = FormatAt(doc, 11);
+    EXPECT_FALSE(l.Bold || l.Italic || l.Underline || l.StrikeOut);
+    EXPECT_FALSE(FormatAt(doc, 12).Underline); // \ul0
+    const RtfCharFormat& n = FormatAt(doc, 13);
+    RtfCharFormat deff; // \plain: \deff0 and nothing else
+    deff.FontName = QStringLiteral("Courier New");
+    deff.FontCharset = 0;
+    deff.FontPitch = 1;
+    EXPECT_EQ(n, deff);
+    EXPECT_TRUE(FormatAt(doc, 14).Bold);
+    EXPECT_FALSE(FormatAt(doc, 15).Bold); // the group's formatting ended with it
+    ASSERT_EQ(doc.Paragraphs.size(), 2u);
+    EXPECT_EQ(doc.Paragraphs[0].Alignment, RtfAlignment::Center);
+    EXPECT_EQ(doc.Paragraphs[1].Alignment, RtfAlignment::Left);
+}
+
+TEST(RtfReader, ControlWordsSymbolsAndDestinations) {
+    ExpectTexts({
+        {"line breaks", "{\\rtf1 a\\par b\\line c\\page d\\\r\ne\\tab f}",
+         QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\tf")},
+        {"literal line ends are not text", "{\\rtf1 a\r\nb\rc\nd}", QStringLiteral("abcd")},
+        {"symbols", "{\\rtf1 \\{\\}\\\\\\~\\-\\_\\emdash\\endash\\bullet\\lquote\\rdblquote}",
+         QStringLiteral(u"{}\\\u00A0\u00AD\u2011\u2014\u2013\u2022\u2018\u201D")},
+        {"unknown words and their parameters are skipped",
+         "{\\rtf1 a\\foo b\\bar-12 c\\baz123d\\qux e}", QStringLiteral("abcde")},
+        {"ignorable destinations", "{\\rtf1 a{\\*\\mystery b{c}}d{\\*\\fldinst e}f}",
+         QStringLiteral("adf")},
+        {"header, footer, footnote, comment",
+         "{\\rtf1 a{\\header b}{\\footerl c}{\\footnote d}"
+         "{\\annotation e}{\\*\\atnid f}g}",
+         QStringLiteral("ag")},
+        {"unicode skips", "{\\rtf1\\uc1 \\u1071?{\\uc0 \\u1071}\\u1071\\'3f {\\uc3\\u1071 abc}d}",
+         QStringLiteral(u"ЯЯЯ Яd")},
+        {"skipped characters stop at a group end", "{\\rtf1\\uc5 \\u1071{x}y}",
+         QStringLiteral(u"Яxy")},
+        {"table cells and rows", "{\\rtf1 a\\cell b\\cell\\row c\\cell d\\cell\\row}",
+         QStringLiteral("a\tb\r\nc\td")},
+        {"field keeps its result", "{\\rtf1 {\\field{\\fldinst PAGE}{\\fldrslt 7}} x}",
+         QStringLiteral("7 x")},
+        {"list text stays", "{\\rtf1 {\\listtext\\'b7\\tab}item}", QStringLiteral(u"·\titem")},
+        {"upr reads its Unicode form", "{\\rtf1 {\\upr{ansi}{\\*\\ud{uni}}}!}",
+         QStringLiteral("uni!")},
+        {"a character given as \\u10 ends a paragraph", "{\\rtf1 a\\u10?b\\u13\\u10 c}",
+         QStringLiteral("a\r\nb\r\nc")},
+    });
+}
+
+TEST(RtfReader, CodePagesOfDocumentAndFonts) {
+    ExpectTexts({
+        {"\\ansicpg1251", "{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1\\'e2}", QStringLiteral(u"Абв")},
+        {"no code page given: the editor's own", "{\\rtf1\\ansi \\'c0}", QStringLiteral(u"А")},
+        {"\\ansicpg1252", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9}", QStringLiteral(u"café")},
+        {"a font's charset over the document's code page",
+         "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset161 B;}}"
+         "\\f0\\'c0\\f1\\'c0\\f2\\'c0}",
+         QStringLiteral(u"АΐÀ")},
+        {"a double-byte code page",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 "
+         "\\'82\\'a0\\'8a\\'bf}",
+         QStringLiteral(u"あ漢")},
+        {"8-bit bytes as they stand", "{\\rtf1\\ansi\\ansicpg1251 \xcf\xf0\xe8}",
+         QStringLiteral(u"При")},
+    });
+}
+
+TEST(RtfReader, PlainTextFallback) {
+    ExpectTexts({
+        {"not RTF: lone CR and LF become CR LF", "one\ntwo\rthree\r\nfour",
+         QStringLiteral("one\r\ntwo\r\nthree\r\nfour")},
+        {"UTF-8", "\xd0\x9f\xd1\x80\xd0\xb8", QStringLiteral(u"При")},
+        {"not UTF-8: Windows-1251", "\xcf\xf0\xe8", QStringLiteral(u"При")},
+        {"empty", "", QString()},
+        {"{\\rtf alone", "{\\rtf", QStringLiteral("{\\rtf")},
+        {"{\\rtf1 broken before any text", "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs24",
+         QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs24")},
+        {"a longer word is not the RTF header", "{\\rtfx hello}", QStringLiteral("{\\rtfx hello}")},
+        {"an empty RTF document is not a failure", "{\\rtf1}", QString()},
+    });
+    const RtfDocument plain = ReadRtf("x\ny");
+    ASSERT_EQ(plain.Runs.size(), 1u);
+    EXPECT_EQ(plain.FormatOf(plain.Runs[0]), RtfCharFormat());
+    EXPECT_EQ(plain.Paragraphs.size(), 2u);
+}
+
+// Broken and hostile input: never a crash or a hang, and what was read up to the break stays.
+TEST(RtfReader, MalformedInput) {
+    const QByteArray deep =
+        "{\\rtf1 a" + QByteArray(100000, '{') + "b" + QByteArray(100000, '}') + "c}";
+    const QByteArray deepUnclosed = "{\\rtf1 a" + QByteArray(100000, '{') + "b";
+    const QByteArray manyFonts = [] {
+        QByteArray s = "{\\rtf1{\\fonttbl";
+        for (int i = 0; i < 200000; ++i)
+            s += "{\\f" + QByteArray::number(i) + " F;}";
+        return s + "}\\f199999 x}";
+    }();
+    ExpectTexts({
+        {"unbalanced: a group left open", "{\\rtf1 abc{\\b def", QStringLiteral("abcdef")},
+        {"unbalanced: too many closing braces", "{\\rtf1 abc}}}def", QStringLiteral("abc")},
+        {"truncated inside a control word", "{\\rtf1 abc\\pa", QStringLiteral("abc")},
+        {"truncated after a backslash", "{\\rtf1 abc\\", QStringLiteral("abc")},
+        {"truncated inside \\'h", "{\\rtf1 abc\\'c", QStringLiteral("abc")},
+        {"a broken \\'h", "{\\rtf1 a\\'zzb}", QStringLiteral("azzb")},
+        {"truncated inside the font table", "{\\rtf1 x{\\fonttbl{\\f0 Ari", QStringLiteral("x")},
+        {"100,000 nested groups", deep, QStringLiteral("abc")},
+        {"100,000 nested groups never closed", deepUnclosed, QStringLiteral("ab")},
+        {"a huge \\u", "{\\rtf1 a\\u-99999999999?b}", QStringLiteral(u"a\uFFFDb")},
+        {"a huge \\uc", "{\\rtf1 a{\\uc99999999999\\u1071 bcd}e}", QStringLiteral(u"aЯe")},
+        {"a huge parameter", "{\\rtf1 a\\fs99999999999999999999 b}", QStringLiteral("ab")},
+        {"\\bin past the end", "{\\rtf1 a\\bin999999 bcd}", QStringLiteral("a")},
+        {"\\bin with a negative length", "{\\rtf1 a\\bin-5 bcd}", QStringLiteral("abcd")},
+        {"200,000 fonts", manyFonts, QStringLiteral("x")},
+        {"zero bytes", QByteArray("{\\rtf1 a\0b}", 11), QStringLiteral("ab")},
+    });
+}
