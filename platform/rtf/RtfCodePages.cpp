@@ -82,8 +82,15 @@ void RtfCodePageDecoder::Append(int codePage, const std::string& bytes, QString&
         return;
     }
     auto it = Decoders.find(codePage);
-    if (it == Decoders.end())
+    if (it == Decoders.end()) {
+        // Opening a converter is costly; a document naming ever new code pages gets Latin-1
+        // for the rest instead of a converter each.
+        if (Decoders.size() >= MaxDecoders) {
+            out += QLatin1String(bytes.data(), qsizetype(bytes.size()));
+            return;
+        }
         it = Decoders.emplace(codePage, MakeDecoder(codePage)).first;
+    }
     if (it->second) {
         out += it->second->decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         return;

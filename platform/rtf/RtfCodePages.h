@@ -27,6 +27,9 @@ public:
 
     void Append(int codePage, const std::string& bytes, QString& out);
 
+    // At most this many code pages get a converter; real documents use one or two.
+    static constexpr size_t MaxDecoders = 16;
+
 private:
     std::map<int, std::unique_ptr<QStringDecoder>> Decoders;
 };
