@@ -80,6 +80,44 @@ TEST(RtfReader, FixturesGiveTheirText) {
     }
 }
 
+// Written by LibreOffice Writer and AbiWord (converted from the same small HTML page).
+TEST(RtfReader, WordProcessorFixtures) {
+    struct PeerCase {
+        const char* File;
+        QString Expected;
+    };
+    const PeerCase cases[] = {
+        {"libreoffice_writer.rtf",
+         QStringLiteral(u"Plain bold italic underlined struck red marked.\r\n"
+                        u"Привет, мир — «ёлка» № 5\r\n漢字 かな 😀 € tab: end\r\n"
+                        u"Last {braces} and \\backslash\\")},
+        {"abiword.rtf", QStringLiteral(u"Plain bold italic underlined struck red marked.\r\n"
+                                       u"Привет, мир — «ёлка» № 5\r\n漢字 かな😀  € tab: end\r\n\r\n"
+                                       u"Last {braces} and \\backslash\\\r\n\r\n")},
+    };
+    for (const PeerCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        const RtfDocument doc = ReadRtf(Fixture(c.File));
+        EXPECT_EQ(doc.Text, c.Expected);
+        ExpectWellFormed(doc);
+        auto at = [&](const char16_t* word) {
+            return FormatAt(doc, int(doc.Text.indexOf(QString::fromUtf16(word))));
+        };
+        EXPECT_EQ(at(u"Plain").FontName, QStringLiteral("Liberation Serif"));
+        EXPECT_FALSE(at(u"Plain").Bold);
+        EXPECT_TRUE(at(u"bold").Bold);
+        EXPECT_TRUE(at(u"italic").Italic);
+        EXPECT_TRUE(at(u"underlined").Underline);
+        EXPECT_TRUE(at(u"struck").StrikeOut);
+        EXPECT_EQ(at(u"red").Color, QColor(255, 0, 0));
+        EXPECT_EQ(at(u"marked").BackColor, QColor(255, 255, 0));
+        EXPECT_EQ(at(u"Привет").FontName, QStringLiteral("Courier New"));
+        ASSERT_GE(doc.Paragraphs.size(), 3u);
+        EXPECT_EQ(doc.Paragraphs[0].Alignment, RtfAlignment::Left);
+        EXPECT_EQ(doc.Paragraphs[1].Alignment, RtfAlignment::Center);
+    }
+}
+
 TEST(RtfReader, FontsSizesStylesAndColoursOfTheFixture) {
     const RtfDocument doc = ReadRtf(Fixture("cyrillic_ansicpg1251.rtf"));
     const RtfCharFormat& plain = FormatAt(doc, 0);
