@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
+#include <QFileInfo>
 #include <QFont>
 #include <QWidget>
 #include <cstdio>
@@ -45,6 +46,17 @@ TApplication::~TApplication() {
 // Only the error box shows the title: Qt's application display name is left alone, since
 // Qt would append it to every window caption.
 void TApplication::SetTitle(const QString& title) { title_ = title; }
+
+QString TApplication::Title() const {
+    if (!title_.isEmpty())
+        return title_;
+    return DefaultApplicationTitle(QFileInfo(applicationFilePath()).fileName());
+}
+
+QString DefaultApplicationTitle(const QString& fileName) {
+    const QString name = fileName.section(QLatin1Char('.'), 0, 0);
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
 
 TApplication* Application() { return theApplication; }
 

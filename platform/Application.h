@@ -21,7 +21,9 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    QString Title() const { return title_; }
+    // The title set, or without one the platform's default: the program file's name up to its
+    // first dot, its first letter in upper case and the others in lower case.
+    QString Title() const;
     void SetTitle(const QString& title);
 
     // Runs f; EAbort is swallowed, any other exception is shown in the error box.
@@ -37,6 +39,9 @@ public:
 private:
     QString title_;
 };
+
+// The platform's default title for a program file name ("padsingle" -> "Padsingle").
+QString DefaultApplicationTitle(const QString& fileName);
 
 // The running application object (nullptr before it exists).
 TApplication* Application();

@@ -23,6 +23,14 @@ TEST(ErrorBox, AddsAFullStopOnlyWhenMissing) {
         EXPECT_EQ(ErrorBoxText(message), text) << message;
 }
 
+TEST(ApplicationTitle, DefaultsToTheProgramFileName) {
+    // Up to the first dot, the first letter in upper case and the others in lower case.
+    EXPECT_EQ(dz::DefaultApplicationTitle("padsingle").toStdString(), "Padsingle");
+    EXPECT_EQ(dz::DefaultApplicationTitle("PADSINGLE.EXE").toStdString(), "Padsingle");
+    EXPECT_EQ(dz::DefaultApplicationTitle("my.pad.exe").toStdString(), "My");
+    EXPECT_EQ(dz::DefaultApplicationTitle("").toStdString(), "");
+}
+
 TEST(Guard, SwallowsTheSilentAbortAndShowsEverythingElse) {
     ScriptedDialogs dialogs;
     EXPECT_TRUE(TApplication::Guard([] {}));
