@@ -2,6 +2,7 @@
 // wrap, the typing limit, pasting, the default character format, the display-line cache
 // through edits, and what assistive technologies read.
 
+#include "platform/rich/RichRtf.h"
 #include "platform/rich/TRichEdit.h"
 
 #include <QAccessible>
@@ -64,6 +65,7 @@ private slots:
     void fontIsTheDefaultFormat();
     void displayLinesFollowEdits();
     void assistiveTechnologiesReadTextAndCaret();
+    void documentModelRoundTrip();
 };
 
 void TestRichEdit::modifiedIsSetByEveryEditAndOnlyByEdits() {
@@ -272,6 +274,48 @@ void TestRichEdit::assistiveTechnologiesReadTextAndCaret() {
     QCOMPARE(text->text(0, text->characterCount()).remove('\n').remove(QChar(QChar::ParagraphSeparator)),
              QString("firstsecond"));
     QCOMPARE(text->cursorPosition(), 8); // Qt's own positions: one character per line break
+}
+
+void TestRichEdit::documentModelRoundTrip() {
+    // Runs across line ends, alignment, styles and colours come back as they went in; text
+    // without formatting of its own is written as it shows. A run may end between CR and LF.
+    RtfDocument document;
+    RtfCharFormat plain, bold, red;
+    plain.FontName = "DejaVu Sans";
+    plain.FontSize = 24;
+    plain.Color = Qt::black;
+    bold = plain;
+    bold.Bold = true;
+    red = plain;
+    red.Color = Qt::red;
+    red.Italic = true;
+    document.Append("one ", plain);
+    document.Append("two", bold);
+    document.Append("\r\nthree\r\n", red);
+    document.Paragraphs.back().Alignment = RtfAlignment::Center;
+    document.Append("four", plain);
+    Shown shown;
+    TRichEdit& e = shown.Edit;
+    LoadRtfDocument(e, document);
+    QCOMPARE(Q(e.Text()), QString("one two\r\nthree\r\nfour"));
+    QVERIFY(BoldAt(e, 4) && !BoldAt(e, 0));
+    QVERIFY(SaveRtfDocument(e) == document);
+    RtfDocument split;
+    split.Append("a\r", bold);
+    split.Append("\nb", red);
+    LoadRtfDocument(e, split);
+    QCOMPARE(Q(e.Text()), QString("a\r\nb"));
+    // Plain text takes the area's font and colour when written.
+    QFont font("DejaVu Sans");
+    font.setPointSize(12);
+    e.SetFont(font);
+    e.SetFontColor(0);
+    e.SetText(u"one two\r\nthree\r\nfour");
+    RtfDocument expected;
+    RtfCharFormat area = plain;
+    area.FontCharset = 204; // the area's own character set: Russian
+    expected.Append("one two\r\nthree\r\nfour", area);
+    QVERIFY(SaveRtfDocument(e) == expected);
 }
 
 QTEST_MAIN(TestRichEdit)
