@@ -1,0 +1,210 @@
+#include "padsingle/Unit1.h"
+
+#include "platform/Application.h"
+#include "platform/rich/TRichEdit.h"
+#include "presets/Presets.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QWindow>
+
+namespace padsingle {
+
+TForm1* Form1 = nullptr;
+const QString Untitled = QStringLiteral("untitled");
+
+QString DisplayName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+QString CaptionFor(const QString& fileName) {
+    return DisplayName(fileName) + QStringLiteral(" - Tevrin Dadodez");
+}
+
+// --- status panel --------------------------------------------------------------------------
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setTextFormat(Qt::PlainText);
+}
+
+QSize TStatusPanel::sizeHint() const { return {Width(), QLabel::sizeHint().height()}; }
+
+// The window may be made narrower than the panel's design width; the text is clipped then.
+QSize TStatusPanel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+// --- window --------------------------------------------------------------------------------
+
+namespace {
+constexpr QSize OuterSize(596, 444);
+constexpr QPoint OuterPosition(246, 112);
+
+QFont DesignFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    return font;
+}
+
+// The fields a failed LoadPresets could not read take the default file's values for this
+// run, so the text does not come out black on black at size 0. They stay unmarked, so
+// SavePresets never writes them over the stored file.
+void TakeDefaultsForUnreadPresets() {
+    const dz::TPresetsFile defaults = dz::ParsePresets(dz::DefaultPresetsFile);
+    dz::TPresets& presets = dz::Presets;
+    if (!presets.IsKnown(dz::pfTextColor))
+        presets.TextColor = defaults.TextColor;
+    if (!presets.IsKnown(dz::pfBackColor))
+        presets.BackColor = defaults.BackColor;
+    if (!presets.IsKnown(dz::pfFontSize))
+        presets.FontSize = defaults.FontSize;
+    if (!presets.IsKnown(dz::pfFontName))
+        presets.FontName = defaults.FontName;
+    if (!presets.IsKnown(dz::pfLanguage))
+        presets.Language = defaults.Language;
+}
+} // namespace
+
+TForm1::TForm1(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), memo1(new dz::TRichEdit), StatusBar1(new QStatusBar),
+      StatusPanel(new TStatusPanel), arguments_(arguments) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Tevrin Text Pad"));
+    setFont(DesignFont());
+    resize(OuterSize);
+
+    CreateMenu();
+    CreateDialogs();
+
+    memo1->setObjectName(QStringLiteral("memo1"));
+    memo1->setAccessibleName(QStringLiteral("memo1"));
+    memo1->SetFont(DesignFont());
+    memo1->SetFontColor(dz::clWindowText);
+    setCentralWidget(memo1);
+
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addPermanentWidget(StatusPanel, 1);
+    setStatusBar(StatusBar1);
+
+    // Key preview: the window sees key presses and clicks before the control they go to.
+    qApp->installEventFilter(this);
+    Form1 = this;
+    dz::TApplication::Guard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate() {
+    FileName = Untitled;
+    const QString argument = arguments_.value(0);
+    if (!argument.isEmpty()) {
+        FileName = QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+        // A file that is there but cannot be loaded (unreadable, too large) is not this text's:
+        // a Save must not replace it with the empty text. A file that does not exist yet
+        // keeps its name, so the first Save creates it. Creation goes on either way, so the
+        // window is usable and its presets are read.
+        if (!dz::TApplication::Guard([this] { LoadDocument(FileName); }) && QFileInfo::exists(FileName))
+            FileName = Untitled;
+    }
+    setWindowTitle(CaptionFor(FileName));
+    if (!dz::TApplication::Guard([] { dz::LoadPresets(); }))
+        TakeDefaultsForUnreadPresets();
+    ApplyPresets();
+    memo1->SetModified(false);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        PlaceOnScreen();
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TForm1::PlaceOnScreen() {
+    // The design size and place count the window frame, known once the window is framed.
+    if (isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(OuterSize.width() - frame.left() - frame.right(), OuterSize.height() - frame.top() - frame.bottom());
+    move(OuterPosition);
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        dz::TApplication::Guard([this] { FormActivate(); });
+    return QMainWindow::event(event);
+}
+
+void TForm1::FormActivate() { ApplyLanguage(); }
+
+// --- key preview ---------------------------------------------------------------------------
+
+bool TForm1::IsOwnInputEvent(QObject* watched, QEvent* event) {
+    if (!watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this)
+        return false;
+    // An event that its receiver ignores travels on to the parents: handle it once.
+    const bool passedOn = event == lastPreviewed_ && lastReceiver_ && widget->isAncestorOf(lastReceiver_);
+    lastPreviewed_ = event;
+    lastReceiver_ = widget;
+    return !passedOn;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && IsOwnInputEvent(watched, event)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        dz::TApplication::Guard([&] { FormKeyDown(key->key(), key->modifiers()); });
+    } else if (event->type() == QEvent::MouseButtonPress && IsOwnInputEvent(watched, event)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto* widget = static_cast<QWidget*>(watched);
+        // A press on the text area is its own event; anywhere else the window's.
+        if (widget == memo1->viewport() || widget == memo1) {
+            const QPoint pos = memo1->mapFromGlobal(mouse->globalPosition().toPoint());
+            dz::TApplication::Guard([&] { memo1MouseDown(mouse->button(), mouse->modifiers(), pos); });
+        } else {
+            const QPoint pos = mapFromGlobal(mouse->globalPosition().toPoint());
+            dz::TApplication::Guard([&] { FormMouseDown(mouse->button(), mouse->modifiers(), pos); });
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::FormKeyDown(int, Qt::KeyboardModifiers) { UpdateStatusLine(); }
+
+void TForm1::FormMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { UpdateStatusLine(); }
+
+void TForm1::memo1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, const QPoint&) { UpdateStatusLine(); }
+
+// --- close ---------------------------------------------------------------------------------
+
+void TForm1::FormCloseQuery() {
+    if (memo1->Modified())
+        AskToSave();
+    // A presets file that cannot be written is reported, but does not keep the program from
+    // ending: the text has been asked about already, and refusing would leave no way to quit
+    // while the file stays unwritable.
+    dz::TApplication::Guard([] { dz::SavePresets(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!dz::TApplication::Guard([this] { FormCloseQuery(); })) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
+}
+
+} // namespace padsingle
