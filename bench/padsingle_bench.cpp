@@ -15,7 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -124,6 +124,20 @@ Opened Open(const QString& path) {
     return {std::move(form), double(wall.nsecsElapsed()) / 1e6, CpuMs() - cpu};
 }
 
+// A key press and release on a widget, as the keyboard sends them.
+void PressKey(QWidget* widget, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+void RunFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -167,7 +181,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 41; ++i) {
         QElapsedTimer wall;
         wall.start();
-        QTest::keyClick(form.memo1, i % 2 ? Qt::Key_Backspace : Qt::Key_X);
+        if (i % 2)
+            PressKey(form.memo1, Qt::Key_Backspace, QString());
+        else
+            PressKey(form.memo1, Qt::Key_X, QStringLiteral("x"));
         form.memo1->viewport()->repaint();
         keys.push_back(double(wall.nsecsElapsed()) / 1e6);
     }
@@ -183,7 +200,7 @@ int main(int argc, char** argv) {
         QElapsedTimer wall;
         const double cpu = CpuMs();
         wall.start();
-        QTest::qWait(5000);
+        RunFor(5000);
         const double share = (CpuMs() - cpu) / double(wall.elapsed()) * 100;
         std::printf("IdleWithStatusRefresh20MB%s: %.2f %% of one core over %lld ms (target < 2 %%)\n",
                     wrap ? "Wrapped" : "", share, wall.elapsed());
