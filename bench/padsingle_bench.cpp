@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
 
     const long baseKiB = StatusKiB("VmRSS:");
     Opened opened = Open(plain);
+    std::printf("opened: %d characters, %d lines\n", opened.Form->memo1->TextLength(), opened.Form->memo1->LineCount());
     std::printf("OpenPlain20MB: wall %.0f ms, cpu %.0f ms (target <= 3000 ms); peak %ld KiB, "
                 "%ld KiB over the %ld KiB before (file %lld KiB; target <= 10x)\n",
                 opened.WallMs, opened.CpuMs, StatusKiB("VmHWM:"), StatusKiB("VmHWM:") - baseKiB, baseKiB,

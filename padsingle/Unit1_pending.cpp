@@ -1,5 +1,5 @@
-// TForm1: the commands whose work comes with the status line, the language tables, printing
-// and the About box. Until then they do nothing; each moves to its own file when it is built.
+// TForm1: the commands whose work comes with the status line, the language tables and the
+// About box. Until then they do nothing; each moves to its own file when it is built.
 
 #include "padsingle/Unit1.h"
 
@@ -9,8 +9,6 @@ void TForm1::UpdateStatusLine() {}
 void TForm1::ApplyLanguage() {}
 void TForm1::English1Click() {}
 void TForm1::Russian1Click() {}
-void TForm1::PrinterSetup1Click() {}
-void TForm1::Print1Click() {}
 void TForm1::About1Click() {}
 
 } // namespace padsingle
