@@ -310,9 +310,7 @@ bool TForm1::QuerySessionEnd() {
     return sessionEndAgreed_;
 }
 
-// --- filled in by the status line and the language tables ----------------------------------
-
-void TForm1::UpdateStatusLine() {}
+// --- filled in by the language tables ------------------------------------------------------
 
 void TForm1::ApplyLanguage() {}
 
