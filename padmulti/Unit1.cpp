@@ -309,9 +309,3 @@ bool TForm1::QuerySessionEnd() {
     sessionEndAgreed_ = dz::TApplication::Guard([this] { CloseQuery(); });
     return sessionEndAgreed_;
 }
-
-// --- filled in by the language tables ------------------------------------------------------
-
-void TForm1::ApplyLanguage() {}
-
-void TForm1::ApplyStartupLanguage() {}

@@ -31,6 +31,12 @@ class TForm1;
 // The program's main window, once created.
 extern TForm1* Form1;
 
+// Set every caption of padmulti's English (Russian) table on the main window's menu, the
+// About box and the go-to-line dialog, those of them that exist. Neither changes the
+// language setting nor the check marks.
+void ApplyEnglishTexts();
+void ApplyRussianTexts();
+
 // The one panel of the status bar. Being the only one, it spans the whole bar, so its
 // right-aligned text stands at the bar's right end.
 class TStatusPanel : public QLabel {
@@ -93,7 +99,7 @@ public:
     void UpdateStatusLine();
 
     // --- language -----------------------------------------------------------------------
-    // Applies the captions of the current language again (every activation).
+    // The activation step: the captions of the current language again (every activation).
     void ApplyLanguage();
     // Applies the stored language with its check marks (start-up, after the presets).
     void ApplyStartupLanguage();

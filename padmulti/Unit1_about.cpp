@@ -1,0 +1,14 @@
+// TForm1: Help > About.
+
+#include "padmulti/Unit1.h"
+
+#include "shared/Unit3.h"
+
+void TForm1::About1Click() {
+    // Not modal: the user goes on working in the frame while the box is open.
+    if (!dz::Form3)
+        return;
+    dz::Form3->show();
+    dz::Form3->raise();
+    dz::Form3->activateWindow();
+}
