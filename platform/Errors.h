@@ -46,6 +46,8 @@ public:
 class EWriteError : public Exception {
 public:
     EWriteError() : Exception("Stream write error") {}
+    // The same, followed by what the user needs to know about the outcome.
+    explicit EWriteError(const std::string& detail) : Exception("Stream write error. " + detail) {}
 };
 
 // "Stream read error": a read stopped short.

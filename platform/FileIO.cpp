@@ -1,49 +1,40 @@
 #include "platform/FileIO.h"
 
 #include "platform/Errors.h"
+#include "platform/FileIOInternal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace dz {
 
+namespace fileio {
+
 namespace {
 
 struct Fault {
     bool Active = false;
-    ScopedWriteFault::Step Step = ScopedWriteFault::Write;
     int Errno = 0;
     size_t AfterBytes = 0;
 };
-Fault fault;
+// One fault per step, so a test can fail the in-place path after forcing it.
+Fault faults[ScopedWriteFault::StepCount];
 
-bool FaultAt(ScopedWriteFault::Step step) { return fault.Active && fault.Step == step; }
+} // namespace
 
-// Closes the descriptor on every path out, so no failure leaves a handle open.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-    int Close() {
-        int rc = 0;
-        if (fd_ >= 0)
-            rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-private:
-    int fd_;
-};
+bool FaultAt(ScopedWriteFault::Step step) { return faults[step].Active; }
+int FaultErrno(ScopedWriteFault::Step step) { return faults[step].Errno; }
 
 std::string DirName(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -53,6 +44,43 @@ std::string DirName(const std::string& path) {
         return "/";
     return path.substr(0, slash);
 }
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+FileResult Failed(FileStep step, int err, std::string keptCopy) { return FileResult{step, err, std::move(keptCopy)}; }
+
+int WriteAll(int fd, const char* data, size_t size, ScopedWriteFault::Step step) {
+    const Fault& fault = faults[step];
+    if (step != ScopedWriteFault::Write && fault.Active)
+        return fault.Errno;
+    size_t written = 0;
+    while (written < size) {
+        size_t chunk = std::min(size - written, size_t(1) << 30);
+        if (fault.Active) {
+            if (written >= fault.AfterBytes)
+                return fault.Errno;
+            chunk = std::min(chunk, fault.AfterBytes - written);
+        }
+        ssize_t n = ::write(fd, data + written, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        written += size_t(n);
+    }
+    if (fault.Active && written >= fault.AfterBytes)
+        return fault.Errno;
+    return 0;
+}
+
+} // namespace fileio
+
+using namespace fileio;
+
+namespace {
 
 // Follows a chain of symbolic links to the file they finally name (which may not exist yet).
 std::string ResolveLinks(std::string path) {
@@ -70,68 +98,97 @@ std::string ResolveLinks(std::string path) {
     return path; // a loop: let the open report it
 }
 
-// Writes everything, or reports the errno of the step that stopped short.
-int WriteAll(int fd, const char* data, size_t size) {
-    size_t written = 0;
-    while (written < size) {
-        size_t chunk = size - written;
-        if (chunk > (size_t(1) << 30))
-            chunk = size_t(1) << 30;
-        if (FaultAt(ScopedWriteFault::Write)) {
-            if (written >= fault.AfterBytes)
-                return fault.Errno;
-            if (written + chunk > fault.AfterBytes)
-                chunk = fault.AfterBytes - written;
-        }
-        ssize_t n = ::write(fd, data + written, chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return ENOSPC;
-        written += size_t(n);
-    }
-    if (FaultAt(ScopedWriteFault::Write) && written >= fault.AfterBytes)
-        return fault.Errno;
-    return 0;
-}
-
 mode_t CurrentUmask() {
     mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
 }
 
-FileResult Failed(FileStep step, int err) { return FileResult{step, err}; }
+// Our temporary files are named after the target with a tag no other program uses, so a
+// save killed midway leaves a file that can be recognised and removed at the next save.
+constexpr const char* TempTag = ".dadodez-save-";
+constexpr size_t TempRandom = 6; // mkstemp's XXXXXX
 
-FileResult WriteInPlace(const std::string& target, const char* data, size_t size) {
-    // No temporary file is possible here; truncating only after the new bytes are in keeps
-    // the file from ever standing empty.
-    Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!fd.Valid())
-        return Failed(FileStep::Create, errno);
-    if (int err = WriteAll(fd.Get(), data, size))
-        return Failed(FileStep::Write, err);
-    if (::ftruncate(fd.Get(), off_t(size)) != 0 || ::fsync(fd.Get()) != 0)
-        return Failed(FileStep::Write, errno);
-    if (fd.Close() != 0)
-        return Failed(FileStep::Write, errno);
-    return {};
+std::string TempPrefix(const std::string& target) {
+    // A long name is cut, so the temporary name stays within the 255-byte limit.
+    return DirName(target) + "/." + BaseName(target).substr(0, 200) + TempTag;
+}
+
+// Removes temporary files of ours for this target that a killed save left behind. A save
+// that is still running (in another instance) holds a lock on its file and is left alone.
+void RemoveStaleTemps(const std::string& target) {
+    const std::string prefix = TempPrefix(target);
+    const std::string folder = DirName(target);
+    const std::string stem = prefix.substr(folder.size() + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() == stem.size() + TempRandom && name.compare(0, stem.size(), stem) == 0)
+            stale.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : stale) {
+        Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat st;
+        if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+    }
+}
+
+// A reader that goes away must not end the program: the write then fails with EPIPE.
+void IgnoreBrokenPipes() {
+    static const bool ignored = [] {
+        struct sigaction action {};
+        action.sa_handler = SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGPIPE, &action, nullptr) == 0;
+    }();
+    (void)ignored;
+}
+
+// Writes without ever waiting longer than the deadline in all: a pipe whose reader stops
+// reading, or a slow device, must not hold the window.
+int WriteAllBefore(int fd, const char* data, size_t size, std::chrono::steady_clock::time_point deadline) {
+    size_t written = 0;
+    while (written < size) {
+        size_t chunk = std::min<size_t>(size - written, size_t(1) << 20);
+        ssize_t n = ::write(fd, data + written, chunk);
+        if (n > 0) {
+            written += size_t(n);
+            continue;
+        }
+        if (n == 0)
+            return ENOSPC;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return errno;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return ETIMEDOUT;
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, int(left.count())) < 0 && errno != EINTR)
+            return errno;
+    }
+    return 0;
 }
 
 // A device, pipe or socket is written into as it stands: a file renamed over it would
 // replace the special file itself (for root even /dev/null). A pipe nobody reads is refused
-// rather than waited on.
+// rather than waited on, and the write stays non-blocking under a deadline.
 FileResult WriteIntoSpecialFile(const std::string& target, const char* data, size_t size) {
-    Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    IgnoreBrokenPipes();
+    const auto deadline = std::chrono::steady_clock::now() + SpecialFileWriteDeadline;
+    Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.Valid())
         return Failed(FileStep::Create, errno);
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-    if (int err = WriteAll(fd.Get(), data, size))
+    if (int err = WriteAllBefore(fd.Get(), data, size, deadline))
         return Failed(FileStep::Write, err);
     if (fd.Close() != 0)
         return Failed(FileStep::Write, errno);
@@ -140,11 +197,11 @@ FileResult WriteIntoSpecialFile(const std::string& target, const char* data, siz
 
 } // namespace
 
-ScopedWriteFault::ScopedWriteFault(Step step, int errnoValue, size_t afterBytes) {
-    fault = Fault{true, step, errnoValue, afterBytes};
+ScopedWriteFault::ScopedWriteFault(Step step, int errnoValue, size_t afterBytes) : step_(step) {
+    faults[step] = Fault{true, errnoValue, afterBytes};
 }
 
-ScopedWriteFault::~ScopedWriteFault() { fault = Fault{}; }
+ScopedWriteFault::~ScopedWriteFault() { faults[step_] = Fault{}; }
 
 std::string FullPath(const std::string& path) {
     if (path.empty() || path[0] == '/')
@@ -201,6 +258,38 @@ FileResult TryReadWholeFile(const std::string& path, std::string& bytes) {
     return {};
 }
 
+FileResult TryReadRegularFile(const std::string& path, std::string& bytes, size_t maxBytes) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.Valid())
+        return Failed(FileStep::Open, errno);
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0)
+        return Failed(FileStep::Open, errno);
+    if (!S_ISREG(st.st_mode))
+        return Failed(FileStep::Open, S_ISDIR(st.st_mode) ? EISDIR : ENOTREGULAR);
+    std::string result(std::min<size_t>(maxBytes, size_t(st.st_size)), '\0');
+    size_t used = 0;
+    while (used < result.size()) {
+        ssize_t n = ::read(fd.Get(), result.data() + used, result.size() - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failed(FileStep::Read, errno);
+        }
+        if (n == 0)
+            break; // shrunk meanwhile
+        used += size_t(n);
+    }
+    result.resize(used);
+    bytes.swap(result);
+    return {};
+}
+
+bool IsSpecialFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t size) {
     const std::string target = ResolveLinks(path);
     struct stat st;
@@ -213,14 +302,14 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
     if (exists && ::access(target.c_str(), W_OK) != 0)
         return Failed(FileStep::Create, errno);
 
-    std::string base = target.substr(target.find_last_of('/') + 1);
-    // A hidden sibling named after the target; a short fixed stem keeps long names in bounds.
-    std::string temp = DirName(target) + "/." + (base.size() > 200 ? std::string("dadodez") : base) + ".XXXXXX";
-    int tempFd = FaultAt(ScopedWriteFault::Create) ? (errno = fault.Errno, -1) : ::mkstemp(temp.data());
+    RemoveStaleTemps(target);
+    std::string temp = TempPrefix(target) + "XXXXXX";
+    int tempFd = FaultAt(ScopedWriteFault::Create) ? (errno = FaultErrno(ScopedWriteFault::Create), -1)
+                                                   : ::mkstemp(temp.data());
     if (tempFd < 0) {
         int err = errno;
-        if (exists && (err == EACCES || err == EPERM))
-            return WriteInPlace(target, data, size);
+        if (exists && (err == EACCES || err == EPERM || err == EROFS))
+            return err == EROFS ? Failed(FileStep::Create, err) : WriteInPlace(target, data, size);
         return Failed(FileStep::Create, err);
     }
     Fd fd(tempFd);
@@ -230,6 +319,8 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
         return Failed(step, err);
     };
     ::fcntl(fd.Get(), F_SETFD, FD_CLOEXEC);
+    // Held until the rename: tells another instance's stale-file sweep that this one lives.
+    ::flock(fd.Get(), LOCK_EX);
 
     // mkstemp makes the file private; give it the target's mode, or a new file's usual one.
     mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
@@ -241,12 +332,12 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
     if (int err = WriteAll(fd.Get(), data, size))
         return fail(FileStep::Write, err);
     if (FaultAt(ScopedWriteFault::Sync))
-        return fail(FileStep::Write, fault.Errno);
+        return fail(FileStep::Write, FaultErrno(ScopedWriteFault::Sync));
     if (::fsync(fd.Get()) != 0)
         return fail(FileStep::Write, errno);
     if (fd.Close() != 0)
         return fail(FileStep::Write, errno);
-    const int renamed = FaultAt(ScopedWriteFault::Rename) ? (errno = fault.Errno, -1)
+    const int renamed = FaultAt(ScopedWriteFault::Rename) ? (errno = FaultErrno(ScopedWriteFault::Rename), -1)
                                                          : ::rename(temp.c_str(), target.c_str());
     if (renamed != 0) {
         const int err = errno;
@@ -279,6 +370,8 @@ void WriteFileSafely(const std::string& path, const char* data, size_t size) {
     FileResult r = TryWriteFileSafely(path, data, size);
     if (r.FailedAt == FileStep::Create)
         throw EFCreateError(FullPath(path), SystemErrorText(r.Errno));
+    if (!r.KeptCopy.empty())
+        throw EWriteError("The old contents of \"" + FullPath(path) + "\" are kept in \"" + r.KeptCopy + "\"");
     if (!r)
         throw EWriteError();
 }

@@ -7,10 +7,19 @@
 // kept; a symbolic link is written through to its target; a file that is not writable is
 // refused as the platform would; when the folder forbids creating a file, or replacing this
 // one (a sticky folder and another user's file), but the file itself is writable, the file is
-// rewritten in place. A device, pipe or socket is written into, never replaced.
+// rewritten in place: its new size is reserved first, so a full disk fails before a byte
+// changes, and its old contents are copied into the cache folder until the new ones are on
+// disk; a failure midway puts the old ones back (see KeptCopiesFolder). Our temporary files
+// are named ".NAME.dadodez-save-XXXXXX"; one left by a killed save is removed at the next save
+// of NAME. A device, pipe or socket is written into, never replaced, and without blocking: a
+// reader that goes away (SIGPIPE is ignored) or stops reading until the deadline passes makes
+// it a write error.
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace dz {
 
@@ -21,8 +30,13 @@ std::string FullPath(const std::string& path);
 // EReadError when reading stops short.
 std::string ReadWholeFile(const std::string& path);
 
+// The longest a write into a pipe or device may take before it counts as failed.
+constexpr std::chrono::milliseconds SpecialFileWriteDeadline{1000};
+
 // Throws EFCreateError (full path, system text) when the file cannot be created or
-// replaced, EWriteError when writing stops short (disk full and the like).
+// replaced, EWriteError when writing stops short (disk full and the like); when a file
+// rewritten in place could not be put back either, the message says where its old contents
+// are kept.
 void WriteFileSafely(const std::string& path, const char* data, size_t size);
 inline void WriteFileSafely(const std::string& path, const std::string& bytes) {
     WriteFileSafely(path, bytes.data(), bytes.size());
@@ -34,9 +48,17 @@ enum class FileStep { None, Open, Read, Create, Write };
 struct FileResult {
     FileStep FailedAt = FileStep::None;
     int Errno = 0;
+    std::string KeptCopy; // where the old contents are, when a failed write left them there
     explicit operator bool() const { return FailedAt == FileStep::None; }
 };
 FileResult TryReadWholeFile(const std::string& path, std::string& bytes);
+// Reads at most maxBytes from the start of a regular file. The open never waits (a pipe
+// without a writer) and anything but a regular file, a directory included, fails at Open
+// with ENOTREGULAR: a device would be read without end, a pipe would block.
+constexpr int ENOTREGULAR = EACCES;
+FileResult TryReadRegularFile(const std::string& path, std::string& bytes, size_t maxBytes);
+// True when path names (through links) something that exists and is not a regular file.
+bool IsSpecialFile(const std::string& path);
 FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t size);
 
 // The run-time I/O error code for a failure on path: as IoErrorCodeFromErrno, except that a
@@ -47,12 +69,34 @@ int IoErrorCodeFor(int errnoValue, const std::string& path);
 // device would, for as long as the object lives.
 class ScopedWriteFault {
 public:
-    enum Step { Create, Write, Sync, Rename };
-    // For Write: the failure comes after afterBytes bytes have been written.
+    // Reserve: the in-place path's reservation of the new size; Backup: its copy of the old
+    // contents; Restore: putting them back after a failure.
+    enum Step { Create, Write, Sync, Rename, Reserve, Backup, Restore, StepCount };
+    // For Write: the failure comes after afterBytes bytes have been written. Faults at
+    // different steps may be set at the same time.
     ScopedWriteFault(Step step, int errnoValue, size_t afterBytes = 0);
     ~ScopedWriteFault();
     ScopedWriteFault(const ScopedWriteFault&) = delete;
     ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
+
+private:
+    Step step_;
 };
+
+// A file rewritten in place (no temporary file may be created beside it) has its old
+// contents copied into this folder, $XDG_CACHE_HOME/dadodez (by default ~/.cache/dadodez),
+// before the first byte changes; the copy is removed once the new contents are on disk, or
+// once the old ones are put back after a failure.
+std::string KeptCopiesFolder();
+
+// A save in place that was killed or lost power midway: the file may hold neither the old
+// nor the new contents, and the old ones are in Copy.
+struct InterruptedSave {
+    std::string Target;
+    std::string Copy;
+};
+// Run at start: copies whose save completed, or never changed the file, are removed; the
+// others are returned (and kept) so the user can be told where they are.
+std::vector<InterruptedSave> ReviewInterruptedSaves();
 
 } // namespace dz

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dz {
@@ -22,8 +23,9 @@ public:
     Reader(const char* data, size_t size)
         : p_(reinterpret_cast<const unsigned char*>(data)), end_(p_ + size) {}
 
-    // False when the number text is not a valid integer; value is then untouched.
-    bool ReadInteger(int32_t& value) {
+    // False when the number text is not a valid integer; value is then untouched. line gets
+    // the stored bytes from the number text to the line end.
+    bool ReadInteger(int32_t& value, std::string& line) {
         while (p_ < end_ && *p_ <= 32)
             ++p_;
         if (p_ == end_) {
@@ -36,6 +38,12 @@ public:
         int32_t parsed = 0;
         bool ok = ParseInt32(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(p_), parsed);
         SkipLine();
+        const unsigned char* lineEnd = p_;
+        if (lineEnd > start && lineEnd[-1] == '\n')
+            --lineEnd;
+        if (lineEnd > start && lineEnd[-1] == '\r')
+            --lineEnd;
+        line.assign(reinterpret_cast<const char*>(start), size_t(lineEnd - start));
         if (ok)
             value = parsed;
         return ok;
@@ -76,7 +84,8 @@ TPresetsFile ParsePresets(const char* data, size_t size) {
     TPresetsFile file;
     Reader reader(data, size);
     auto integer = [&](int32_t& field, unsigned bit) {
-        if (reader.ReadInteger(field)) {
+        const int index = bit == pfTextColor ? 0 : bit == pfBackColor ? 1 : 2;
+        if (reader.ReadInteger(field, file.NumberLines[index])) {
             file.Valid |= bit;
         } else if (file.ErrorCode == 0) {
             file.ErrorCode = 106;
@@ -103,16 +112,20 @@ std::string FormatPresets(const TPresets& presets) {
 }
 
 void LoadPresets(TPresets& presets, const std::string& fileName) {
+    // A device or pipe under the name would be read without end or block the start, and a
+    // default file must not replace it.
+    if (IsSpecialFile(fileName))
+        ThrowIo(ENOTREGULAR, fileName);
     // An existing file that can be opened for reading and writing is used as it is; anything
     // else (missing, read-only, locked) is replaced by the default file, which reports why
     // it could not be when that fails too.
-    int probe = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+    int probe = ::open(fileName.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (probe >= 0) {
         ::close(probe);
     } else {
         // A file that stands there but cannot be read (no read permission) is reported as it
         // is: replacing it would lose the stored settings and still leave nothing readable.
-        const int readable = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        const int readable = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         const int readErrno = errno;
         if (readable >= 0)
             ::close(readable);
@@ -123,7 +136,7 @@ void LoadPresets(TPresets& presets, const std::string& fileName) {
             ThrowIo(written.Errno, fileName);
     }
     std::string bytes;
-    FileResult read = TryReadWholeFile(fileName, bytes);
+    FileResult read = TryReadRegularFile(fileName, bytes, MaxPresetsFileSize);
     if (!read)
         ThrowIo(read.Errno, fileName);
 
@@ -143,31 +156,58 @@ void LoadPresets(TPresets& presets, const std::string& fileName) {
     take(pfLanguage, presets.Language, file.Language);
 }
 
+std::string MergePresets(const TPresets& presets, const std::string* storedBytes) {
+    const TPresetsFile stored = storedBytes ? ParsePresets(*storedBytes) : TPresetsFile{};
+    const TPresetsFile defaults = ParsePresets(DefaultPresetsFile);
+    const unsigned numberBits[3] = {pfTextColor, pfBackColor, pfFontSize};
+    const int32_t values[3] = {presets.TextColor, presets.BackColor, presets.FontSize};
+    const int32_t storedValues[3] = {stored.TextColor, stored.BackColor, stored.FontSize};
+    std::string out;
+    for (int i = 0; i < 3; ++i) {
+        if (presets.Known & numberBits[i])
+            out += std::to_string(values[i]);
+        else if (!stored.NumberLines[i].empty())
+            out += stored.NumberLines[i]; // as stored, also when it does not parse
+        else if (stored.Valid & numberBits[i])
+            out += std::to_string(storedValues[i]); // the file ends before it: 0
+        else
+            out += defaults.NumberLines[i];
+        out += "\r\n";
+    }
+    auto text = [&](unsigned bit, const std::string& value, const std::string& storedValue,
+                    const std::string& defaultValue) {
+        out += (presets.Known & bit) ? value : storedBytes ? storedValue : defaultValue;
+        out += "\r\n";
+    };
+    text(pfFontName, presets.FontName, stored.FontName, defaults.FontName);
+    text(pfLanguage, presets.Language, stored.Language, defaults.Language);
+    return out;
+}
+
 void SavePresets(const TPresets& presets, const std::string& fileName) {
     if (presets.Known == 0)
         return; // nothing read or changed in this run: the stored settings stand as they are
-    TPresets out = presets;
-    if (presets.Known != pfAll) {
-        // Fields this run never saw keep what the file holds now; a field the file cannot
-        // supply (missing file, bad number) gets the default.
-        std::string bytes;
-        const FileResult read = TryReadWholeFile(fileName, bytes);
-        // A stored file that cannot be read would be overwritten with values never read.
-        if (!read && read.Errno != ENOENT)
-            ThrowIo(read.Errno, fileName);
-        const TPresetsFile stored = read ? ParsePresets(bytes) : TPresetsFile{};
-        const TPresetsFile defaults = ParsePresets(DefaultPresetsFile);
-        auto keep = [&](unsigned bit, auto& field, const auto& storedValue, const auto& defaultValue) {
-            if (!(presets.Known & bit))
-                field = (stored.Valid & bit) ? storedValue : defaultValue;
-        };
-        keep(pfTextColor, out.TextColor, stored.TextColor, defaults.TextColor);
-        keep(pfBackColor, out.BackColor, stored.BackColor, defaults.BackColor);
-        keep(pfFontSize, out.FontSize, stored.FontSize, defaults.FontSize);
-        keep(pfFontName, out.FontName, stored.FontName, defaults.FontName);
-        keep(pfLanguage, out.Language, stored.Language, defaults.Language);
+    if (IsSpecialFile(fileName))
+        ThrowIo(ENOTREGULAR, fileName);
+    if (presets.Known == pfAll) {
+        const std::string bytes = FormatPresets(presets);
+        FileResult written = TryWriteFileSafely(fileName, bytes.data(), bytes.size());
+        if (!written)
+            ThrowIo(written.Errno, fileName);
+        return;
     }
-    const std::string bytes = FormatPresets(out);
+    // Fields this run never saw keep what the file holds now.
+    std::string stored;
+    const FileResult read = TryReadRegularFile(fileName, stored, MaxPresetsFileSize);
+    // A stored file that cannot be read would be overwritten with values never read.
+    if (!read && read.Errno != ENOENT)
+        ThrowIo(read.Errno, fileName);
+    // Beyond the bound the stored lines are not known whole, and keeping a part of one
+    // would lose the rest.
+    struct stat st;
+    if (read && ::stat(fileName.c_str(), &st) == 0 && size_t(st.st_size) > MaxPresetsFileSize)
+        ThrowIo(ENOTREGULAR, fileName);
+    const std::string bytes = MergePresets(presets, read ? &stored : nullptr);
     FileResult written = TryWriteFileSafely(fileName, bytes.data(), bytes.size());
     if (!written)
         ThrowIo(written.Errno, fileName);

@@ -49,13 +49,16 @@ struct TPresets {
 extern TPresets Presets;
 
 // Reads the presets file into Presets (creating it with the default contents first when it
-// cannot be opened for reading and writing). Throws EInOutError with the run-time code:
+// cannot be opened for reading and writing). Only a regular file is read, and at most
+// MaxPresetsFileSize of it; a device, pipe or folder under that name is reported (code 5,
+// "File access denied") and left alone, by SavePresets too. Throws EInOutError with the run-time code:
 // 2, 3, 5, 101, ... for file failures, 106 "Invalid numeric input" for a bad number line.
 // On a bad number line the fields before it hold their new values; that field and the ones
 // after it keep theirs. No file handle stays open after any outcome.
 void LoadPresets();
 // Writes Presets to the presets file. Fields never read nor changed in this run keep the
-// value stored in the file (or the default, when the file has none); when nothing was read
+// line stored in the file byte for byte, also when it does not parse (the default when the
+// file has no such line); when nothing was read
 // or changed at all, the file is left untouched. Throws EInOutError on failure; the
 // existing file then stays as it was.
 void SavePresets();
@@ -63,6 +66,10 @@ void SavePresets();
 // The same on a given record and file.
 void LoadPresets(TPresets& presets, const std::string& fileName);
 void SavePresets(const TPresets& presets, const std::string& fileName);
+
+// The presets file is five short lines: reading stops at this size, so a huge file cannot
+// hold up the start.
+constexpr size_t MaxPresetsFileSize = 64 * 1024;
 
 // The file written when none can be opened: 43 bytes.
 extern const std::string DefaultPresetsFile;
@@ -73,10 +80,13 @@ extern const std::string DefaultPresetsFile;
 // skipped. Text lines: the bytes up to CR LF or a lone LF; a lone CR is dropped. The end of
 // the file gives 0 or empty text. A number text that does not parse fails that field only
 // (reading goes on with the next line); ErrorCode is then 106 and FirstError its bit.
+// Each number line is also kept as stored, from the number text's first byte up to its line
+// end, so a value that was never read can be written back unchanged.
 struct TPresetsFile {
     int32_t TextColor = 0;
     int32_t BackColor = 0;
     int32_t FontSize = 0;
+    std::string NumberLines[3]; // TextColor, BackColor, FontSize; empty when the file ends first
     std::string FontName;
     std::string Language;
     unsigned Valid = 0;      // the fields that were read successfully
@@ -88,5 +98,10 @@ inline TPresetsFile ParsePresets(const std::string& bytes) { return ParsePresets
 
 // The file's bytes for the given values.
 std::string FormatPresets(const TPresets& presets);
+
+// What SavePresets writes over a stored file (nullptr: none): the fields known in this run
+// as they are now, the others as the stored file holds them (a number line byte for byte,
+// also when it does not parse), or the default file's where it has none.
+std::string MergePresets(const TPresets& presets, const std::string* storedBytes);
 
 } // namespace dz

@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <memory>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,30 +29,39 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         file_ = dir_ + "/doc.txt";
+        cache_ = dir_ + "-cache";
+        setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
     }
     void TearDown() override {
         chmod(dir_.c_str(), 0755);
-        std::string command = "rm -rf '" + dir_ + "'";
+        std::string command = "rm -rf '" + dir_ + "' '" + cache_ + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
+        unsetenv("XDG_CACHE_HOME");
     }
     void Put(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    int Entries() {
-        int n = 0;
-        DIR* d = opendir(dir_.c_str());
-        while (dirent* e = readdir(d))
-            n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
-        closedir(d);
-        return n;
+    static std::vector<std::string> Names(const std::string& folder) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
+    int Entries() { return int(Names(dir_).size()); }
+    // What the in-place path left in the cache folder.
+    int KeptFiles() { return int(Names(KeptCopiesFolder()).size()); }
     mode_t Mode(const std::string& path) {
         struct stat st;
         stat(path.c_str(), &st);
         return st.st_mode & 07777;
     }
 
-    std::string dir_, file_;
+    std::string dir_, file_, cache_;
 };
 
 TEST_F(SafeWrite, AFailureMidwayLeavesTheOldFileByteIdentical) {
@@ -135,6 +153,141 @@ TEST_F(SafeWrite, AFolderThatForbidsCreatingFilesIsWrittenInPlace) {
         EXPECT_THROW(WriteFileSafely(file_, "refused"), EFCreateError);
         EXPECT_EQ(ReadWholeFile(file_), "in place");
     }
+}
+
+// A pipe is written without blocking: a reader that goes away or stops reading makes it a
+// write error within about the deadline, and the broken pipe does not end the program.
+TEST_F(SafeWrite, APipeWhoseReaderStopsIsAWriteErrorNotAHang) {
+    const std::string fifo = dir_ + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text(4 << 20, 't');
+    for (bool readerCloses : {true, false}) {
+        SCOPED_TRACE(readerCloses ? "reader closes early" : "reader never reads");
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        std::thread early;
+        if (readerCloses) {
+            early = std::thread([reader] {
+                char buffer[4096];
+                fcntl(reader, F_SETFL, 0);
+                (void)!read(reader, buffer, sizeof buffer);
+                close(reader);
+            });
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(WriteFileSafely(fifo, text), EWriteError);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(30)) << "a hang, not a slow write";
+        if (early.joinable())
+            early.join();
+        else
+            close(reader);
+    }
+}
+
+// The in-place path (forced by the seam: permission bits do not stop root) must be as safe as
+// the rename: a failure at any step leaves the old bytes, or, when even putting them back
+// fails, a copy of them that the message and the next start point to.
+TEST_F(SafeWrite, InPlaceFailuresLeaveTheOldContentsOrAReportedCopy) {
+    const std::string old = "old head " + std::string(50000, 'o') + " old tail";
+    const std::string fresh = "new head " + std::string(90000, 'n') + " new tail";
+    const struct {
+        const char* Name;
+        ScopedWriteFault::Step Step;
+        bool RestoreFails;
+    } cases[] = {
+        {"disk full when reserving", ScopedWriteFault::Reserve, false},
+        {"cache folder unusable", ScopedWriteFault::Backup, false},
+        {"disk full midway", ScopedWriteFault::Write, false},
+        {"sync fails", ScopedWriteFault::Sync, false},
+        {"disk full midway, putting back fails", ScopedWriteFault::Write, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Put(file_, old);
+        std::string message;
+        {
+            ScopedWriteFault denied(ScopedWriteFault::Create, EACCES);
+            ScopedWriteFault fault(c.Step, ENOSPC, 4096);
+            std::unique_ptr<ScopedWriteFault> restore;
+            if (c.RestoreFails)
+                restore = std::make_unique<ScopedWriteFault>(ScopedWriteFault::Restore, EIO);
+            try {
+                WriteFileSafely(file_, fresh);
+                ADD_FAILURE() << "no error";
+            } catch (const EWriteError& e) {
+                message = e.Message();
+            }
+        }
+        EXPECT_EQ(Entries(), 1) << "nothing but the file in its folder";
+        if (!c.RestoreFails) {
+            EXPECT_EQ(message, "Stream write error");
+            EXPECT_TRUE(ReadWholeFile(file_) == old) << "the old bytes are back";
+            EXPECT_EQ(KeptFiles(), 0) << "no copy left once the old bytes are back";
+            EXPECT_TRUE(ReviewInterruptedSaves().empty());
+            continue;
+        }
+        EXPECT_NE(ReadWholeFile(file_), old);
+        const std::vector<InterruptedSave> kept = ReviewInterruptedSaves();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].Target, file_);
+        EXPECT_EQ(ReadWholeFile(kept[0].Copy), old);
+        EXPECT_EQ(message, "Stream write error. The old contents of \"" + file_ + "\" are kept in \"" +
+                               kept[0].Copy + "\"");
+        EXPECT_EQ(kept[0].Copy.rfind(cache_ + "/dadodez/", 0), 0u) << kept[0].Copy;
+        // Reported at every start until the file holds the old or the new contents again.
+        EXPECT_EQ(ReviewInterruptedSaves().size(), 1u);
+        Put(file_, fresh);
+        EXPECT_TRUE(ReviewInterruptedSaves().empty());
+        EXPECT_EQ(KeptFiles(), 0);
+    }
+    ScopedWriteFault denied(ScopedWriteFault::Create, EACCES);
+    WriteFileSafely(file_, "short");
+    EXPECT_EQ(ReadWholeFile(file_), "short");
+    EXPECT_EQ(KeptFiles(), 0) << "a completed save keeps no copy";
+}
+
+// A real full disk (a small tmpfs) on both paths: the save fails before a byte of the file
+// changes.
+TEST_F(SafeWrite, AFullDiskLeavesTheOldFileOnBothPaths) {
+    const std::string mountPoint = dir_ + "/small";
+    ASSERT_EQ(mkdir(mountPoint.c_str(), 0755), 0);
+    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=512k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    const std::string file = mountPoint + "/doc.txt";
+    const std::string old(200 * 1024, 'o');
+    const std::string fresh(600 * 1024, 'n'); // more than the disk holds
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "rename");
+        Put(file, old);
+        std::unique_ptr<ScopedWriteFault> denied;
+        if (inPlace)
+            denied = std::make_unique<ScopedWriteFault>(ScopedWriteFault::Create, EACCES);
+        EXPECT_THROW(WriteFileSafely(file, fresh), EWriteError);
+        EXPECT_TRUE(ReadWholeFile(file) == old);
+        EXPECT_EQ(Names(mountPoint), std::vector<std::string>{"doc.txt"});
+    }
+    EXPECT_EQ(KeptFiles(), 0);
+    umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+// Temporary files are named as ours; one that a killed save left is removed at the next save
+// of the same file, while another file's, a running save's and a stranger's stay.
+TEST_F(SafeWrite, StaleTemporaryFilesOfOursAreRemovedAtTheNextSave) {
+    Put(file_, "old");
+    const std::string stale = dir_ + "/.doc.txt.dadodez-save-Ab12Cd";
+    const std::string running = dir_ + "/.doc.txt.dadodez-save-Zz99Yy";
+    const std::string otherFile = dir_ + "/.other.txt.dadodez-save-Ab12Cd";
+    const std::string stranger = dir_ + "/.doc.txt.Ab12Cd";
+    for (const std::string& path : {stale, running, otherFile, stranger})
+        Put(path, "partial");
+    const int lock = open(running.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    WriteFileSafely(file_, "new");
+    close(lock);
+    EXPECT_EQ(ReadWholeFile(file_), "new");
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{".doc.txt.Ab12Cd", ".doc.txt.dadodez-save-Zz99Yy",
+                                                     ".other.txt.dadodez-save-Ab12Cd", "doc.txt"}));
 }
 
 TEST_F(SafeWrite, ReadErrorsQuoteTheFullPath) {

@@ -152,12 +152,33 @@ TEST_F(PresetsFile, ABadNumberStopsReadingAndKeepsTheOldValues) {
     EXPECT_EQ(presets.BackColor, 111);
     EXPECT_EQ(presets.FontSize, 222);
     EXPECT_EQ(presets.Known, unsigned(pfTextColor));
+}
 
-    // The close writes what this run read or changed; the rest comes from the stored file,
-    // and the unreadable number becomes the default.
-    presets.SetFontSize(14);
-    SavePresets(presets, path_);
-    EXPECT_EQ(Read(), "7\r\n16777215\r\n14\r\nArial\r\nrussian\r\n");
+TEST_F(PresetsFile, AnUnparsableLineIsWrittenBackAsStoredUnlessChanged) {
+    const struct {
+        const char* Stored;
+        void (*Change)(TPresets&);
+        const char* Rewritten;
+    } cases[] = {
+        {"7\r\nabc\r\n9\r\nArial\r\nrussian\r\n", [](TPresets& p) { p.SetFontSize(14); },
+         "7\r\nabc\r\n14\r\nArial\r\nrussian\r\n"},
+        {"7\r\n5\r\n2147483648\r\nArial\r\nrussian\r\n", [](TPresets& p) { p.SetLanguage("english"); },
+         "7\r\n5\r\n2147483648\r\nArial\r\nenglish\r\n"},
+        {"  1x2 trailing\r\n5\r\n9\r\nA\r\nB\r\n", [](TPresets& p) { p.SetBackColor(0); },
+         "1x2 trailing\r\n0\r\n9\r\nA\r\nB\r\n"},
+        // A line the user changed after all is written as the new value.
+        {"7\r\nabc\r\n9\r\nArial\r\nrussian\r\n", [](TPresets& p) { p.SetBackColor(255); },
+         "7\r\n255\r\n9\r\nArial\r\nrussian\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        Write(c.Stored);
+        TPresets presets;
+        EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 106);
+        c.Change(presets);
+        SavePresets(presets, path_);
+        EXPECT_EQ(Read(), c.Rewritten);
+    }
 }
 
 TEST_F(PresetsFile, NeverReadValuesAreNotWrittenOverTheStoredOnes) {
@@ -170,7 +191,7 @@ TEST_F(PresetsFile, NeverReadValuesAreNotWrittenOverTheStoredOnes) {
     TPresets changed;
     changed.SetLanguage("english");
     SavePresets(changed, path_);
-    EXPECT_EQ(Read(), "16\r\n5\r\n9\r\nArial\r\nenglish\r\n");
+    EXPECT_EQ(Read(), "$10\r\n5\r\n9\r\nArial\r\nenglish\r\n");
 
     ASSERT_EQ(unlink(path_.c_str()), 0);
     SavePresets(untouched, path_);
@@ -233,6 +254,58 @@ TEST_F(PresetsFile, PermissionsAreHonoured) {
     ASSERT_EQ(unlink(path_.c_str()), 0);
     ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
     EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+}
+
+// A settings file that is not a regular file would hang the start (a pipe, an endless
+// device) or be replaced by the default file; each is reported and left as it is.
+TEST_F(PresetsFile, AnythingButARegularFileIsReportedAndLeftAlone) {
+    const std::string fifo = dir_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zeroLink = dir_ + "/zero";
+    ASSERT_EQ(symlink("/dev/zero", zeroLink.c_str()), 0);
+    const std::string folder = dir_ + "/folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& name : {fifo, zeroLink, folder, std::string("/dev/null")}) {
+        SCOPED_TRACE(name);
+        struct stat before;
+        ASSERT_EQ(lstat(name.c_str(), &before), 0);
+        TPresets presets;
+        EXPECT_EQ(IoCode([&] { LoadPresets(presets, name); }), 5);
+        EXPECT_EQ(presets.Known, 0u);
+        presets.SetLanguage("russian");
+        EXPECT_EQ(IoCode([&] { SavePresets(presets, name); }), 5);
+        struct stat after;
+        ASSERT_EQ(lstat(name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    ASSERT_EQ(std::system(("test $(ls -A '" + folder + "' | wc -l) -eq 0").c_str()), 0) << "nothing written into the folder";
+}
+
+// A huge file is read only up to the bound: start-up does not wait for 100 MB, and a file
+// whose lines cannot be kept whole is not cut down at the close.
+TEST_F(PresetsFile, AHugeFileIsReadUpToTheBoundAndNeverCut) {
+    const off_t huge = off_t(100) << 20;
+    auto writeHuge = [&](const std::string& head) {
+        Write(head);
+        ASSERT_EQ(truncate(path_.c_str(), huge), 0); // the rest reads as zero bytes
+    };
+    writeHuge("255\r\n0\r\n12\r\nArial\r\nrussian\r\n");
+    TPresets presets;
+    LoadPresets(presets, path_);
+    EXPECT_EQ(presets.TextColor, 255);
+    EXPECT_EQ(presets.Language, "russian");
+
+    writeHuge("junk\r\n");
+    TPresets junkRead;
+    EXPECT_EQ(IoCode([&] { LoadPresets(junkRead, path_); }), 106);
+    SavePresets(junkRead, path_); // nothing read, nothing changed: not written
+    junkRead.SetLanguage("english");
+    EXPECT_EQ(IoCode([&] { SavePresets(junkRead, path_); }), 5);
+    struct stat st;
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, huge);
+    EXPECT_EQ(Read().substr(0, 6), "junk\r\n");
 }
 
 TEST(PresetsPath, EnvironmentAndConfigFolder) {
