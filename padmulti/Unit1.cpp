@@ -6,6 +6,8 @@
 #include "presets/Presets.h"
 
 #include <QCloseEvent>
+#include "platform/FileIOPaths.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -197,12 +199,12 @@ void TForm1::RunFirstActivation() {
     bool loaded = true;
     const QString argument = commandLine_.value(0);
     if (!argument.isEmpty()) {
-        document->FileName = ExpandFileName(argument);
+        document->FileName = ExpandFileName(argument); // the argument's bytes, made absolute
         loaded = dz::TApplication::Guard([&] { document->LoadFile(document->FileName); });
         // A file that is there but could not be loaded (too large, unreadable) is not this
         // document's: a Save must not replace it with the empty text. A file that does not
         // exist yet keeps its name, so the first Save creates it.
-        if (!loaded && QFileInfo::exists(document->FileName))
+        if (!loaded && dz::NativePathExists(document->FileName))
             document->FileName = Untitled;
     }
     if (loaded)
@@ -215,6 +217,7 @@ void TForm1::RunFirstActivation() {
     ApplyPresets(*document);
     document->Memo1->SetModified(false);
     StartupDone = true;
+    ReportInterruptedSaves();
 }
 
 // --- key preview ---------------------------------------------------------------------------

@@ -134,6 +134,9 @@ public:
     bool SaveAs(TForm4& document);
     // The save question before a modified document is discarded; Cancel throws EAbort.
     void AskToSave(TForm4& document);
+    // Tells the user about saves in place that were interrupted (killed, power lost) in an
+    // earlier run, and where each file's old contents are kept.
+    void ReportInterruptedSaves();
 
     // --- edit commands, Find, Replace and Go to (Unit1_edit.cpp) -------------------------
     void Undo1Click();

@@ -4,7 +4,9 @@
 
 #include "padmulti/Unit4.h"
 #include "platform/Errors.h"
+#include "platform/Application.h"
 #include "platform/FileIO.h"
+#include "platform/FileIOPaths.h"
 #include "platform/TextCodec.h"
 #include "platform/edit/TMemo.h"
 #include "presets/Presets.h"
@@ -21,7 +23,7 @@ namespace {
 void SaveMemoToFile(TForm4& document, const QString& fileName) {
     dz::TextEncoding used = document.Encoding;
     const std::string bytes = dz::EncodeText(document.Memo1->Text(), document.Encoding, &used);
-    dz::WriteFileSafely(QFile::encodeName(fileName).toStdString(), bytes);
+    dz::WriteFileSafely(dz::NativePath(fileName), bytes);
     // A character the file's single-byte encoding cannot hold made it UTF-8; later saves
     // keep to what the file now is.
     document.Encoding = used;
@@ -43,9 +45,10 @@ void TForm1::Create1Click() {
 }
 
 void TForm1::Open1Click() {
-    const std::optional<QString> chosen = dz::Dialogs().OpenFile(this, OpenDialog1);
+    std::optional<QString> chosen = dz::Dialogs().OpenFile(this, OpenDialog1);
     if (!chosen)
         return;
+    *chosen = dz::PathFromDialog(*chosen);
     OpenDialog1.FileName = *chosen;
     OpenDialog1.InitialDir = FolderOf(*chosen);
     TForm4* document = CreateDocument();
@@ -86,9 +89,10 @@ bool TForm1::SaveAs(TForm4& document) {
     } else {
         options.FileName.clear();
     }
-    const std::optional<QString> chosen = dz::Dialogs().SaveFile(this, options);
+    std::optional<QString> chosen = dz::Dialogs().SaveFile(this, options);
     if (!chosen)
         return false;
+    *chosen = dz::PathFromDialog(*chosen);
     const QString fileName =
         QString::fromStdU16String(dz::SaveAsFileName(chosen->toStdU16String()));
     SaveMemoToFile(document, fileName);
@@ -117,5 +121,14 @@ void TForm1::AskToSave(TForm4& document) {
         return;
     default:
         dz::Abort();
+    }
+}
+
+void TForm1::ReportInterruptedSaves() {
+    for (const dz::InterruptedSave& save : dz::ReviewInterruptedSaves()) {
+        const QString text = QStringLiteral("A save of \"%1\" was interrupted. Its old contents are kept in \"%2\".")
+                                 .arg(dz::PathForDisplay(dz::PathFromNative(save.Target)),
+                                      dz::PathForDisplay(dz::PathFromNative(save.Copy)));
+        dz::Dialogs().ShowMessage(this, dz::ApplicationTitle(), text);
     }
 }

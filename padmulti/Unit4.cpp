@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Colors.h"
+#include "platform/FileIOPaths.h"
 #include "platform/edit/TMemo.h"
 #include "platform/edit/TextLoader.h"
 #include "presets/Presets.h"
@@ -16,12 +17,10 @@
 const QString Untitled = QStringLiteral("untitled");
 
 QString DisplayName(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return dz::PathForDisplay(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-QString ExpandFileName(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
+QString ExpandFileName(const QString& path) { return dz::AbsoluteNativePath(path); }
 
 dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath) {
     // The loader stops as soon as the text outgrows what the text area can hold.

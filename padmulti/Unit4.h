@@ -16,10 +16,11 @@ class TMemo;
 extern const QString Untitled; // "untitled"
 
 // The part of a path after its last separator: the whole path when it has none, empty
-// when it ends with one.
+// when it ends with one; bytes of the name that are not UTF-8 shown as PathForDisplay does.
 QString DisplayName(const QString& path);
 
-// A path as given on a command line, completed against the current directory.
+// A path as given on a command line (its bytes carried as FileIOPaths.h says), completed
+// against the current directory.
 QString ExpandFileName(const QString& path);
 
 // Loads a file into a text area: every byte is read (a zero byte and what follows it
@@ -39,7 +40,8 @@ public:
 
     dz::TMemo* const Memo1;
 
-    // Full path of the document's file, or Untitled.
+    // Full path of the document's file, or Untitled. Bytes that are not UTF-8 are carried
+    // as FileIOPaths.h says: reach the file through dz::NativePath only.
     QString FileName = Untitled;
     // What the file was read in; a save writes it back in the same encoding.
     dz::TextEncoding Encoding = dz::TextEncoding::Utf8;

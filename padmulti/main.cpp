@@ -3,6 +3,7 @@
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit5.h"
 #include "platform/Application.h"
+#include "platform/FileIOPaths.h"
 #include "resources/ImageList.h"
 #include "shared/Unit2.h"
 #include "shared/Unit3.h"
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
     auto form3 = std::make_unique<dz::TForm3>();
     auto form5 = std::make_unique<TForm5>();
 
-    form1->SetCommandLine(application.arguments().mid(1));
+    // argv as the system gave it (Qt has taken its own options out): a file name that is not
+    // UTF-8 keeps its bytes.
+    form1->SetCommandLine(dz::NativeArguments(argc, argv));
     QObject::connect(form1.get(), &TForm1::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     form1->show();

@@ -141,8 +141,36 @@ size_t DecodeCp1251Into(const char* data, size_t size, char16_t* out) {
     return size;
 }
 
+bool DetectUtf16(const char* data, size_t size, TextEncoding& encoding) {
+    if (size < 2 || size % 2 != 0)
+        return false;
+    const auto b0 = static_cast<unsigned char>(data[0]);
+    const auto b1 = static_cast<unsigned char>(data[1]);
+    if (b0 == 0xFF && b1 == 0xFE)
+        encoding = TextEncoding::Utf16LE;
+    else if (b0 == 0xFE && b1 == 0xFF)
+        encoding = TextEncoding::Utf16BE;
+    else
+        return false;
+    return true;
+}
+
+size_t DecodeUtf16Into(const char* data, size_t size, bool bigEndian, char16_t* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const size_t n = size / 2;
+    const int hi = bigEndian ? 0 : 1;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = char16_t((p[2 * i + hi] << 8) | p[2 * i + 1 - hi]);
+    return n;
+}
+
 DecodedText DecodeText(const char* data, size_t size) {
     DecodedText result;
+    if (DetectUtf16(data, size, result.Encoding)) {
+        result.Text.resize(size / 2);
+        DecodeUtf16Into(data, size, result.Encoding == TextEncoding::Utf16BE, result.Text.data());
+        return result;
+    }
     result.Encoding = IsValidUtf8(data, size) ? TextEncoding::Utf8 : TextEncoding::Windows1251;
     result.Text.resize(size);
     size_t n = result.Encoding == TextEncoding::Utf8 ? DecodeUtf8Into(data, size, result.Text.data())
@@ -206,6 +234,17 @@ std::string EncodeUtf8(const std::u16string& text) {
 } // namespace
 
 std::string EncodeText(const std::u16string& text, TextEncoding requested, TextEncoding* used) {
+    if (requested == TextEncoding::Utf16LE || requested == TextEncoding::Utf16BE) {
+        const int hi = requested == TextEncoding::Utf16BE ? 0 : 1;
+        std::string out(text.size() * 2, '\0');
+        for (size_t i = 0; i < text.size(); ++i) {
+            out[2 * i + hi] = static_cast<char>(text[i] >> 8);
+            out[2 * i + 1 - hi] = static_cast<char>(text[i] & 0xFF);
+        }
+        if (used)
+            *used = requested;
+        return out;
+    }
     if (requested == TextEncoding::Windows1251) {
         const Cp1251Tables& t = Tables();
         std::string out;
@@ -234,7 +273,11 @@ std::string EncodeText(const std::u16string& text, TextEncoding requested, TextE
 std::string ToUtf8(const std::u16string& text) { return EncodeUtf8(text); }
 
 std::u16string FromUtf8(const std::string& text) {
-    return DecodeText(text.data(), text.size()).Text;
+    std::u16string out(text.size(), u'\0');
+    const size_t n = IsValidUtf8(text.data(), text.size()) ? DecodeUtf8Into(text.data(), text.size(), out.data())
+                                                           : DecodeCp1251Into(text.data(), text.size(), out.data());
+    out.resize(n);
+    return out;
 }
 
 } // namespace dz

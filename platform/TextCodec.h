@@ -1,14 +1,24 @@
 #pragma once
-// Document and settings bytes: UTF-8 when they are valid UTF-8, otherwise Windows-1251 with
-// every byte value mapped to its own character, so a file read and written back unchanged
-// comes back byte for byte. The encoding a text was read in is kept for writing it back.
+// Document and settings bytes: UTF-16 (little or big endian) when they begin with its
+// byte-order mark and have an even length, UTF-8 when they are valid UTF-8, otherwise
+// Windows-1251 with every byte value mapped to its own character, so a file read and written
+// back unchanged comes back byte for byte. A byte-order mark is kept in the text as U+FEFF,
+// so it is written back with it. The encoding a text was read in is kept for writing it back.
 
 #include <cstddef>
 #include <string>
 
 namespace dz {
 
-enum class TextEncoding { Utf8, Windows1251 };
+enum class TextEncoding { Utf8, Windows1251, Utf16LE, Utf16BE };
+
+// The UTF-16 encoding whose byte-order mark begins the bytes (which must be of even length),
+// or nothing.
+bool DetectUtf16(const char* data, size_t size, TextEncoding& encoding);
+
+// Decodes UTF-16 (size rounded down to whole units) into out, which must have room for
+// size / 2 units; returns the number of units. Unpaired surrogates are kept as they are.
+size_t DecodeUtf16Into(const char* data, size_t size, bool bigEndian, char16_t* out);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(const char* data, size_t size);
@@ -32,13 +42,14 @@ struct DecodedText {
     TextEncoding Encoding = TextEncoding::Utf8;
 };
 
-// UTF-8 when the bytes are valid UTF-8, else Windows-1251.
+// UTF-16 with a byte-order mark, UTF-8 when the bytes are valid UTF-8, else Windows-1251.
 DecodedText DecodeText(const char* data, size_t size);
 inline DecodedText DecodeText(const std::string& bytes) { return DecodeText(bytes.data(), bytes.size()); }
 
 // Encodes text in the requested encoding. When the text holds a character Windows-1251
 // cannot represent, the whole text is written as UTF-8 instead (no character is ever lost)
-// and *used says so. A lone surrogate, which no encoding can hold, becomes U+FFFD.
+// and *used says so. UTF-16 holds every text as it stands; in UTF-8 a lone surrogate, which
+// it cannot hold, becomes U+FFFD.
 std::string EncodeText(const std::u16string& text, TextEncoding requested, TextEncoding* used = nullptr);
 
 // Convenience for short texts: the UTF-8 form of a UTF-16 text, and back (bytes that are

@@ -1,6 +1,7 @@
 #include "platform/edit/TextLoader.h"
 
 #include "platform/Errors.h"
+#include "platform/FileIOPaths.h"
 #include "platform/edit/TextStore.h"
 
 #include <QFileInfo>
@@ -147,9 +148,12 @@ bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, std::
             if (!IsValidUtf8(bytes.data(), use))
                 return false;
         }
-        const size_t n = encoding == TextEncoding::Utf8
-                             ? DecodeUtf8Into(bytes.data(), use, decoded.data())
-                             : DecodeCp1251Into(bytes.data(), use, decoded.data());
+        const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+        if (utf16)
+            use = have & ~size_t(1); // whole units; the file's length is even
+        const size_t n = utf16 ? DecodeUtf16Into(bytes.data(), use, encoding == TextEncoding::Utf16BE, decoded.data())
+                         : encoding == TextEncoding::Utf8 ? DecodeUtf8Into(bytes.data(), use, decoded.data())
+                                                          : DecodeCp1251Into(bytes.data(), use, decoded.data());
         normaliser.Append(decoded.data(), n);
         if (out.size() > static_cast<size_t>(maxLength))
             throw EOutOfResources("Text exceeds memo capacity");
@@ -199,17 +203,19 @@ int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
 } // namespace
 
 LoadedText LoadTextFile(const QString& path, int maxLength) {
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
-    const QByteArray native = QFile::encodeName(fullPath);
+    // The path's bytes as the system gave them (see FileIOPaths.h), not Qt's spelling.
+    const QString fullPath = AbsoluteNativePath(path);
+    const std::string native = NativePath(fullPath);
+    const std::string shown = PathForDisplay(fullPath).toStdString();
     // Non-blocking, so opening a named pipe does not wait for a writer to come along.
-    FileHandle file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileHandle file(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Fd() < 0)
-        throw EFOpenError(fullPath.toStdString(), SystemErrorText(errno));
+        throw EFOpenError(shown, SystemErrorText(errno));
     struct stat info {};
     if (::fstat(file.Fd(), &info) != 0)
-        throw EFOpenError(fullPath.toStdString(), SystemErrorText(errno));
+        throw EFOpenError(shown, SystemErrorText(errno));
     if (S_ISDIR(info.st_mode))
-        throw EFOpenError(fullPath.toStdString(), SystemErrorText(EISDIR));
+        throw EFOpenError(shown, SystemErrorText(EISDIR));
     ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
     size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     if (!S_ISREG(info.st_mode))
@@ -222,6 +228,12 @@ LoadedText LoadTextFile(const QString& path, int maxLength) {
 #endif
 
     LoadedText result;
+    // A UTF-16 byte-order mark decides at once; otherwise UTF-8 when it is valid throughout.
+    char head[2];
+    if (size >= 2 && ::pread(file.Fd(), head, 2, 0) == 2 && DetectUtf16(head, size, result.Encoding)) {
+        Decode(file.Fd(), size, result.Encoding, maxLength, result.Text);
+        return result;
+    }
     result.Encoding = TextEncoding::Utf8;
     if (!Decode(file.Fd(), size, TextEncoding::Utf8, maxLength, result.Text)) {
         result.Encoding = TextEncoding::Windows1251;

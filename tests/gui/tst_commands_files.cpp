@@ -4,7 +4,9 @@
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/FileIOPaths.h"
 #include "platform/edit/TMemo.h"
 #include "shared/MenuItem.h"
 
@@ -195,6 +197,14 @@ private slots:
         QTest::newRow("invalid UTF-8 among valid") << QByteArray("ok \xd0\x9f \xff\xfe \xd0") << QByteArray("ok \xd0\x9f \xff\xfe \xd0");
         QTest::newRow("zero bytes") << QByteArray("a\0b\r\n\0", 6) << QByteArray("a\0b\r\n\0", 6);
         QTest::newRow("mixed line ends") << QByteArray("a\nb\rc\r\nd\n\r") << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\n");
+        const QByteArray utf16le("\xff\xfe" "a\0\r\0\n\0\x1f\x04=\xd8\x1e\xdd", 14);
+        QByteArray utf16be;
+        for (int i = 0; i < utf16le.size(); i += 2)
+            utf16be += QByteArray(1, utf16le[i + 1]) + utf16le[i];
+        QTest::newRow("UTF-16 LE with BOM") << utf16le << utf16le;
+        QTest::newRow("UTF-16 BE with BOM") << utf16be << utf16be;
+        QTest::newRow("UTF-16 LE, LF only") << QByteArray("\xff\xfe" "a\0\n\0", 6)
+                                            << QByteArray("\xff\xfe" "a\0\r\0\n\0", 8);
     }
     void OpenedAndSavedUnchangedEveryByteComesBack() {
         QFETCH(QByteArray, bytes);
@@ -208,6 +218,59 @@ private slots:
         frame->Save1->Click();
         QVERIFY(dialogs.Errors().isEmpty());
         QCOMPARE(PresetsSandbox::Read(path), saved);
+    }
+
+    // A file name that is not UTF-8 (Latin-1 "café.txt"), from the command line or the open
+    // dialog, names that very file: it loads, the caption shows it decoded, and Save writes to
+    // exactly those bytes instead of creating a second file spelled with U+FFFD.
+    void ANameThatIsNotUtf8KeepsItsBytes() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        const std::string folder = dz::NativePath(sandbox.Folder());
+        const std::string name = folder + "/caf\xe9.txt";
+        dz::WriteFileSafely(name, "old");
+        auto frame = StartFrame({dz::PathFromNative(name)});
+        TForm4* document = frame->ActiveDocument();
+        QCOMPARE(document->Memo1->Text(), std::u16string(u"old"));
+        QCOMPARE(document->Caption(), QString::fromUtf8("caf\xd0\xb9.txt"));
+        Type(document, u" and new");
+        frame->Save1->Click();
+        QVERIFY(dialogs.Errors().isEmpty());
+        QCOMPARE(dz::ReadWholeFile(name), std::string("old and new"));
+
+        dialogs.OpenAnswers = {sandbox.Folder() + QString::fromUtf8("/caf\xef\xbf\xbd.txt")}; // as Qt spells it
+        frame->Open1->Click();
+        document = frame->ActiveDocument();
+        QCOMPARE(document->Memo1->Text(), std::u16string(u"old and new"));
+        Type(document, u"!");
+        frame->Save1->Click();
+        QVERIFY(dialogs.Errors().isEmpty());
+        QCOMPARE(dz::ReadWholeFile(name), std::string("old and new!"));
+        QStringList files = QDir(sandbox.Folder()).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral("presets.dat"));
+        QCOMPARE(files.size(), 1); // no second file spelled with U+FFFD
+    }
+
+    // A save in place that was interrupted in an earlier run is reported at the start, with
+    // the place of the old contents.
+    void AnInterruptedSaveIsReportedAtTheStart() {
+        PresetsSandbox sandbox;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(sandbox.FilePath(QStringLiteral("cache"))));
+        const std::string file = dz::NativePath(sandbox.Write(QStringLiteral("doc.txt"), "old contents"));
+        {
+            dz::ScopedWriteFault denied(dz::ScopedWriteFault::Create, EACCES);
+            dz::ScopedWriteFault diskFull(dz::ScopedWriteFault::Write, ENOSPC, 3);
+            dz::ScopedWriteFault cannotPutBack(dz::ScopedWriteFault::Restore, EIO);
+            QVERIFY_THROWS_EXCEPTION(dz::EWriteError, dz::WriteFileSafely(file, std::string("new contents")));
+        }
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        const QStringList messages = dialogs.Messages();
+        qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("A save of \"%1\" was interrupted. Its old contents are kept in \"")
+                                            .arg(QString::fromStdString(file))),
+                 qPrintable(messages[0]));
     }
 
     void OpenFailureLeavesAnEmptyWindow() {

@@ -70,3 +70,36 @@ TEST(TextCodec, UnrepresentableCharacterIsWrittenAsUtf8) {
     lone += u"b";
     EXPECT_EQ(EncodeText(lone, TextEncoding::Utf8), "a\xEF\xBF\xBD" "b");
 }
+
+// UTF-16 with its byte-order mark is read as such and written back in the same byte order,
+// mark included; without a mark, or with an odd length, the bytes are single-byte text.
+TEST(TextCodec, Utf16WithAMarkRoundTripsInItsOwnByteOrder) {
+    const std::string le("\xFF\xFE" "a\0\r\0\n\0\x1F\x04=\xD8\x1E\xDD\x00\xD8", 18); // "a", CR LF, П, a pair, a lone high surrogate
+    std::string be;
+    for (size_t i = 0; i < le.size(); i += 2)
+        be += std::string{le[i + 1], le[i]};
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        TextEncoding Encoding;
+    } cases[] = {
+        {"little endian", le, TextEncoding::Utf16LE},
+        {"big endian", be, TextEncoding::Utf16BE},
+        {"mark alone", "\xFF\xFE", TextEncoding::Utf16LE},
+        {"odd length", le + "x", TextEncoding::Windows1251},
+        {"no mark", le.substr(2), TextEncoding::Windows1251},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const DecodedText decoded = DecodeText(c.Bytes);
+        EXPECT_EQ(decoded.Encoding, c.Encoding);
+        if (c.Encoding != TextEncoding::Windows1251) {
+            EXPECT_EQ(decoded.Text[0], u'\xFEFF');
+            EXPECT_EQ(decoded.Text.size(), c.Bytes.size() / 2);
+        }
+        TextEncoding used = TextEncoding::Utf8;
+        EXPECT_EQ(EncodeText(decoded.Text, decoded.Encoding, &used), c.Bytes);
+        EXPECT_EQ(used, c.Encoding);
+    }
+    EXPECT_EQ(DecodeText(le).Text.substr(1, 5), std::u16string(u"a\r\nП\xD83D"));
+}
