@@ -23,6 +23,8 @@ DADODEZ_PACKAGES=(
     dbus-x11 at-spi2-core libglib2.0-bin python3-pyatspi gir1.2-atspi-2.0 procps
     # the printing journey reads back and renders the PDF it prints
     poppler-utils
+    # fuzzing (tools/fuzz): clang with its libFuzzer and sanitizer runtimes
+    clang libclang-rt-dev
 )
 
 missing_packages() {

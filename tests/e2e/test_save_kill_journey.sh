@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Kills padmulti with SIGKILL at random moments while it saves a 5 MB file, many times, on
+# both ways a save can go: the ordinary one (a temporary file renamed over the document) and
+# the one in place (a folder the user may not create files in). After every kill the file
+# holds the whole old or the whole new contents; a kill in the middle of a save in place
+# leaves the old contents whole in the cache folder, and the next start says where. After the
+# next save no temporary file of ours is left.
+#
+# E2E_KILLS sets the number of kills on each path (default 32).
+. "$(dirname "$0")/lib/harness.sh"
+e2e_require setpriv sha256sum base64
+e2e_begin
+
+KILLS=${E2E_KILLS:-32}
+sum() { sha256sum "$1" | cut -d' ' -f1; }
+
+# The program runs as an ordinary user, so that a folder's permissions bind it: as root,
+# nobody; otherwise the current user. Its home, runtime folder and presets are its own.
+if [ "$(id -u)" -eq 0 ]; then
+    RUN_AS=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    OWNER=nobody:nogroup
+else
+    RUN_AS=()
+    OWNER=$(id -un):$(id -gn)
+fi
+chmod 711 "$E2E_DIR"
+USER_HOME="$E2E_DIR/user"
+mkdir -p "$USER_HOME/runtime"
+chmod 700 "$USER_HOME/runtime"
+touch "$USER_HOME/presets.dat"
+chown -R "$OWNER" "$USER_HOME"
+CACHE="$USER_HOME/.cache/dadodez"
+
+start_padmulti() {
+    env HOME="$USER_HOME" XDG_CONFIG_HOME="$USER_HOME/.config" XDG_CACHE_HOME="$USER_HOME/.cache" \
+        XDG_RUNTIME_DIR="$USER_HOME/runtime" DADODEZ_PRESETS="$USER_HOME/presets.dat" \
+        "${RUN_AS[@]}" "$DADODEZ_BIN/padmulti" "$@" >>"$E2E_DIR/padmulti.log" 2>&1 &
+    E2E_PID=$!
+    E2E_PIDS+=("$E2E_PID")
+}
+
+forget_pid() {
+    wait "$1" 2>/dev/null || true
+    local i
+    for i in "${!E2E_PIDS[@]}"; do
+        [ "${E2E_PIDS[$i]}" = "$1" ] && unset 'E2E_PIDS[i]'
+    done
+    E2E_PIDS=("${E2E_PIDS[@]}")
+}
+
+temps_of() { compgen -G "$(dirname "$1")/.$(basename "$1").dadodez-save-*" || true; }
+copies() { compgen -G "$CACHE/*.old" || true; }
+
+# One path: folder, file, and whether a save there goes in place.
+run_path() {
+    local label=$1 folder=$2 inplace=$3
+    local file="$folder/doc.txt" k old new before frame
+    local whole_old=0 whole_new=0 torn_reported=0 temps_left=0 hit_save=0
+    # 5 MB of text with CR LF line ends, which load and save keep as they are.
+    head -c 3800000 /dev/urandom | base64 -w 76 | sed 's/$/\r/' >"$file"
+    chmod 666 "$file"
+    chown "$OWNER" "$file"
+    # Root is kept out of the folder by its owner; the user by the folder's write bit.
+    [ "$inplace" = 1 ] && [ "$(id -u)" -ne 0 ] && chmod 555 "$folder"
+    for ((k = 1; k <= KILLS; k++)); do
+        old=$(sum "$file")
+        # The typed letter goes in at the caret, at the start of the text.
+        new=$( { printf x; cat "$file"; } | sha256sum | cut -d' ' -f1)
+        start_padmulti "$file"
+        frame=$(e2e_wait_window "$E2E_PID" 'Tevrin Zezaze')
+        e2e_type "$frame" x
+        e2e_keys "$frame" ctrl+s
+        # Wait for the save to show itself (its temporary file, or its copy of the old
+        # contents), then kill at a random moment within the next few tens of milliseconds.
+        before=$SECONDS
+        while [ $((SECONDS - before)) -lt 3 ]; do
+            if [ -n "$(if [ "$inplace" = 1 ]; then copies; else temps_of "$file"; fi)" ]; then
+                hit_save=$((hit_save + 1))
+                break
+            fi
+            sleep 0.002
+        done
+        sleep "$(printf '0.%03d' $((RANDOM % 60)))"
+        kill -KILL "$E2E_PID" 2>/dev/null || true
+        forget_pid "$E2E_PID"
+
+        now=$(sum "$file")
+        if [ "$now" = "$old" ]; then
+            whole_old=$((whole_old + 1))
+        elif [ "$now" = "$new" ]; then
+            whole_new=$((whole_new + 1))
+        else
+            [ "$inplace" = 1 ] || e2e_fail "$label kill $k: the file is neither the old nor the new one"
+            # Cut in the middle of a save in place: the old contents wait in the cache
+            # folder, and the next start says so.
+            local copy
+            copy=$(copies)
+            [ "$(printf '%s\n' "$copy" | grep -c .)" = 1 ] || e2e_fail "$label kill $k: no single kept copy ($copy)"
+            [ "$(sum "$copy")" = "$old" ] || e2e_fail "$label kill $k: the kept copy is not the old file"
+            start_padmulti
+            box=$(e2e_wait_window "$E2E_PID" '^Tevrin Dadodez$')
+            e2e_screenshot "interrupted-$label-$k.png" >/dev/null
+            e2e_keys "$box" Return
+            kill -KILL "$E2E_PID" 2>/dev/null || true
+            forget_pid "$E2E_PID"
+            [ -f "$copy" ] || e2e_fail "$label kill $k: the reported copy went away"
+            # The user puts the old contents back.
+            cat "$copy" >"$file"
+            torn_reported=$((torn_reported + 1))
+        fi
+        [ -z "$(temps_of "$file")" ] || temps_left=$((temps_left + 1))
+    done
+
+    # The next save, left to finish, removes what the killed ones left behind.
+    start_padmulti "$file"
+    frame=$(e2e_wait_window "$E2E_PID" 'Tevrin Zezaze')
+    e2e_type "$frame" x
+    e2e_keys "$frame" ctrl+s
+    local last
+    last=$(sum "$file")
+    saved_clean() { [ -z "$(temps_of "$file")" ] && [ -z "$(copies)" ] && [ "$(sum "$file")" != "$last" ]; }
+    e2e_poll saved_clean || e2e_fail "$label: after the next save: temporary files '$(temps_of "$file")', copies '$(copies)'"
+    kill -KILL "$E2E_PID" 2>/dev/null || true
+    forget_pid "$E2E_PID"
+    e2e_log "$label: $KILLS kills ($hit_save seen saving): $whole_old whole old, $whole_new whole new," \
+        "$torn_reported cut in place and reported with the whole old copy; temporary files left by $temps_left, none after the next save"
+}
+
+# The ordinary path: a folder the program may write in.
+mkdir -p "$E2E_DIR/open"
+chown "$OWNER" "$E2E_DIR/open"
+run_path rename "$E2E_DIR/open" 0
+
+# In place: the folder belongs to someone else (root, or the user with the write bit off).
+mkdir -p "$E2E_DIR/locked"
+chmod 755 "$E2E_DIR/locked"
+run_path inplace "$E2E_DIR/locked" 1
+chmod 755 "$E2E_DIR/locked" # so the harness can clean up
