@@ -54,7 +54,7 @@ copies() { compgen -G "$CACHE/*.old" || true; }
 # One path: folder, file, and whether a save there goes in place.
 run_path() {
     local label=$1 folder=$2 inplace=$3
-    local file="$folder/doc.txt" k old new before frame
+    local file="$folder/doc.txt" k old new frame killer
     local whole_old=0 whole_new=0 torn_reported=0 temps_left=0 hit_save=0
     # 5 MB of text with CR LF line ends, which load and save keep as they are.
     head -c 3800000 /dev/urandom | base64 -w 76 | sed 's/$/\r/' >"$file"
@@ -69,18 +69,29 @@ run_path() {
         start_padmulti "$file"
         frame=$(e2e_wait_window "$E2E_PID" 'Tevrin Zezaze')
         e2e_type "$frame" x
+        rm -f "$E2E_DIR/seen"
+        # Watch for the save to show itself (its temporary file, or its copy of the old
+        # contents) from before the key is pressed, then kill at a random moment within the
+        # next few tens of milliseconds; a save not seen within 3 s is killed anyway.
+        (
+            # A tight loop without a process per round, so a save of a few tens of
+            # milliseconds is not missed on a busy machine.
+            shopt -s nullglob
+            deadline=$((SECONDS + 3))
+            while [ "$SECONDS" -lt "$deadline" ]; do
+                if [ "$inplace" = 1 ]; then set -- "$CACHE"/*.old; else set -- "$folder"/.doc.txt.dadodez-save-*; fi
+                if [ $# -gt 0 ]; then
+                    echo seen >"$E2E_DIR/seen"
+                    break
+                fi
+            done
+            sleep "$(printf '0.%03d' $((RANDOM % 60)))"
+            kill -KILL "$E2E_PID" 2>/dev/null || true
+        ) &
+        killer=$!
         e2e_keys "$frame" ctrl+s
-        # Wait for the save to show itself (its temporary file, or its copy of the old
-        # contents), then kill at a random moment within the next few tens of milliseconds.
-        before=$SECONDS
-        while [ $((SECONDS - before)) -lt 3 ]; do
-            if [ -n "$(if [ "$inplace" = 1 ]; then copies; else temps_of "$file"; fi)" ]; then
-                hit_save=$((hit_save + 1))
-                break
-            fi
-            sleep 0.002
-        done
-        sleep "$(printf '0.%03d' $((RANDOM % 60)))"
+        wait "$killer" || true
+        [ -f "$E2E_DIR/seen" ] && hit_save=$((hit_save + 1))
         kill -KILL "$E2E_PID" 2>/dev/null || true
         forget_pid "$E2E_PID"
 

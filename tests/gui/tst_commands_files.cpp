@@ -11,6 +11,7 @@
 #include "shared/MenuItem.h"
 
 #include <QDir>
+#include <dirent.h>
 #include <QMdiArea>
 #include <QPointer>
 #include <QApplication>
@@ -246,9 +247,14 @@ private slots:
         frame->Save1->Click();
         QVERIFY(dialogs.Errors().isEmpty());
         QCOMPARE(dz::ReadWholeFile(name), std::string("old and new!"));
-        QStringList files = QDir(sandbox.Folder()).entryList(QDir::Files | QDir::Hidden);
-        files.removeAll(QStringLiteral("presets.dat"));
-        QCOMPARE(files.size(), 1); // no second file spelled with U+FFFD
+        QStringList files; // by the system's own listing: Qt's leaves out names it cannot spell
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(dir))
+                files << dz::PathFromNative(e->d_name);
+            ::closedir(dir);
+        }
+        files.sort();
+        QCOMPARE(files, (QStringList{".", "..", dz::PathFromNative("caf\xe9.txt"), "presets.dat"}));
     }
 
     // A save in place that was interrupted in an earlier run is reported at the start, with
@@ -261,7 +267,7 @@ private slots:
             dz::ScopedWriteFault denied(dz::ScopedWriteFault::Create, EACCES);
             dz::ScopedWriteFault diskFull(dz::ScopedWriteFault::Write, ENOSPC, 3);
             dz::ScopedWriteFault cannotPutBack(dz::ScopedWriteFault::Restore, EIO);
-            QVERIFY_THROWS_EXCEPTION(dz::EWriteError, dz::WriteFileSafely(file, std::string("new contents")));
+            QVERIFY_THROWS_EXCEPTION(dz::EWriteError, dz::WriteFileSafely(file, std::string("a longer new text")));
         }
         dz::ScriptedDialogs dialogs;
         auto frame = StartFrame();

@@ -13,6 +13,7 @@
 #include "shared/MenuItem.h"
 
 #include <QDir>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>
@@ -42,11 +43,15 @@ private:
     bool mounted_ = false;
 };
 
+// What stands under a name: a special file by its kind and inode (it must not be replaced),
+// a regular file by its size (its bytes are compared as well).
 std::string StatIdentity(const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
         return "missing";
-    return std::to_string(st.st_mode) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size);
+    if (S_ISREG(st.st_mode))
+        return "file of " + std::to_string(st.st_size);
+    return std::to_string(st.st_mode) + ":" + std::to_string(st.st_ino);
 }
 
 // The first bytes of a file, read without following it further (never all of /dev/zero).
@@ -134,8 +139,6 @@ private slots:
             if (!disk->Mounted())
                 QSKIP("cannot mount a tmpfs here");
             path = sandbox.Write(QStringLiteral("small/doc.txt"), old);
-            if (Fault(fault) == Fault::DiskFullInPlace) // permission bits do not stop root
-                inPlace = std::make_unique<dz::ScopedWriteFault>(dz::ScopedWriteFault::Create, EACCES);
         } else {
             path = sandbox.FilePath(QStringLiteral("pipe"));
             QCOMPARE(::mkfifo(dz::NativePath(path).c_str(), 0600), 0);
@@ -143,15 +146,18 @@ private slots:
             QVERIFY(reader >= 0);
             if (Fault(fault) == Fault::PipeReaderCloses) {
                 readerThread = std::thread([reader] {
+                    // Reads a little once the writer has come, then goes away.
                     char buffer[4096];
-                    ::fcntl(reader, F_SETFL, 0);
-                    (void)!::read(reader, buffer, sizeof buffer);
+                    while (::read(reader, buffer, sizeof buffer) <= 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     ::close(reader);
                 });
             }
         }
         qputenv("XDG_CACHE_HOME", QFile::encodeName(sandbox.FilePath(QStringLiteral("cache"))));
         auto frame = StartFrame();
+        if (Fault(fault) == Fault::DiskFullInPlace) // permission bits do not stop root
+            inPlace = std::make_unique<dz::ScopedWriteFault>(dz::ScopedWriteFault::Create, EACCES);
         TForm4* document = frame->ActiveDocument();
         document->FileName = path;
         document->Memo1->SetText(std::u16string(600 * 1024, u'n') /* more than the small disk holds */);

@@ -168,9 +168,10 @@ TEST_F(SafeWrite, APipeWhoseReaderStopsIsAWriteErrorNotAHang) {
         std::thread early;
         if (readerCloses) {
             early = std::thread([reader] {
+                // Reads a little once the writer has come, then goes away.
                 char buffer[4096];
-                fcntl(reader, F_SETFL, 0);
-                (void)!read(reader, buffer, sizeof buffer);
+                while (read(reader, buffer, sizeof buffer) <= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 close(reader);
             });
         }
