@@ -298,9 +298,9 @@ private slots:
     void APresetsFileThatCannotBeReadIsReportedAndDefaultsServeTheRun_data() {
         QTest::addColumn<bool>("changeLanguage");
         QTest::addColumn<QByteArray>("afterClose");
-        // The fields after the bad line keep their stored values, never the defaults.
-        QTest::newRow("nothing changed") << false << QByteArray("255\r\n16777215\r\n9\r\nArial\r\nrussian\r\n");
-        QTest::newRow("language changed") << true << QByteArray("255\r\n16777215\r\n9\r\nArial\r\nenglish\r\n");
+        // The bad line and the fields after it keep their stored bytes, never the defaults.
+        QTest::newRow("nothing changed") << false << QByteArray("255\r\n12x\r\n9\r\nArial\r\nrussian\r\n");
+        QTest::newRow("language changed") << true << QByteArray("255\r\n12x\r\n9\r\nArial\r\nenglish\r\n");
     }
     void APresetsFileThatCannotBeReadIsReportedAndDefaultsServeTheRun() {
         QFETCH(bool, changeLanguage);
