@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     // Created in this order, destroyed in the reverse one when the loop has ended.
     auto form1 = std::make_unique<padsingle::TForm1>(application.arguments().mid(1));
     auto gotoDialog = std::make_unique<dz::TGoto_dialog>();
-    auto form3 = std::make_unique<dz::TForm3>();
+    auto form3 = std::make_unique<dz::TForm3>(dz::TEdition::Padsingle);
 
     QObject::connect(form1.get(), &padsingle::TForm1::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -7,6 +7,8 @@
 #include "platform/FileIO.h"
 #include "platform/Timer.h"
 #include "shared/MenuItem.h"
+#include "shared/Unit2.h"
+#include "shared/Unit3.h"
 
 #include <QMenuBar>
 #include <QStatusBar>
@@ -43,6 +45,7 @@ private slots:
     void boldDoesNotSurviveARestart();
     void failedOpenAndFailedSaveChangeNothing();
     void failedCommandLineLoad();
+    void languageStatusLineAndAbout();
 };
 
 void TestPadsingle::windowMenuAndTimer() {
@@ -399,6 +402,41 @@ void TestPadsingle::failedCommandLineLoad() {
     QTest::keyClicks(fresh->memo1, "new");
     fresh->Save1Click();
     QCOMPARE(PadsingleSandbox::DocumentText(sandbox.FilePath("new.rtf")), QString("new"));
+}
+
+// The stored language takes effect at the first activation, on the menu and the About box;
+// the save question stays English; Format > English / Russian switch at once; the status line
+// speaks the current language.
+void TestPadsingle::languageStatusLineAndAbout() {
+    PadsingleSandbox sandbox;
+    sandbox.Write("presets.dat", "0\r\n16777215\r\n12\r\nTimes New Roman\r\nrussian\r\n");
+    auto form = sandbox.Start();
+    dz::TGoto_dialog gotoDialog;
+    dz::TForm3 about(dz::TEdition::Padsingle);
+    form->FormActivate();
+    QCOMPARE(form->File1->Caption(), QString("Файл"));
+    QCOMPARE(about.StaticText2->text(), QString("Dadodez в1.0"));
+    QCOMPARE(about.windowTitle(), QString("About"));
+
+    form->UpdateStatusLine();
+    QVERIFY2(form->StatusPanel->text().startsWith("Время:"), qPrintable(form->StatusPanel->text()));
+
+    QTest::keyClicks(form->memo1, "typed");
+    sandbox.Dialogs.ConfirmAnswers.push_back(TModalResult::mrCancel);
+    dz::TApplication::Guard([&] { form->Create1Click(); });
+    QCOMPARE(sandbox.Dialogs.Asked.front().Text, QString("Do you want to save current file?"));
+    QCOMPARE(Q(form->memo1->Text()), QString("typed"));
+
+    form->English1Click();
+    QCOMPARE(form->File1->Caption(), QString("File"));
+    QCOMPARE(about.StaticText2->text(), QString("Dadodez v1.0"));
+    form->UpdateStatusLine();
+    QVERIFY2(form->StatusPanel->text().startsWith("Time:"), qPrintable(form->StatusPanel->text()));
+    QCOMPARE(dz::Presets.Language, std::string("english"));
+    form->Russian1Click();
+    QCOMPARE(form->File1->Caption(), QString("Файл"));
+    QCOMPARE(dz::Presets.Language, std::string("russian"));
+    form->memo1->SetModified(false);
 }
 
 DADODEZ_PADSINGLE_TEST_MAIN(TestPadsingle)
