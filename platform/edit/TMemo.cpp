@@ -36,15 +36,8 @@ TMemoPrivate::TMemoPrivate(TMemo* memo) : q(memo) {}
 TMemoPrivate::~TMemoPrivate() = default;
 
 int TMemoPrivate::ClampToCharacter(int pos) const {
-    pos = Clamp(pos);
     const TextStore& s = Model.Store();
-    if (pos > 0 && pos < s.Length()) {
-        const char16_t before = s.At(pos - 1), at = s.At(pos);
-        if ((before == u'\r' && at == u'\n') ||
-            (QChar::isHighSurrogate(before) && QChar::isLowSurrogate(at)))
-            return pos - 1;
-    }
-    return pos;
+    return dz::ClampToCharacter(pos, s.Length(), [&s](int i) { return s.At(i); });
 }
 
 void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
@@ -292,20 +285,7 @@ void TMemo::CopyToClipboard() {
 void TMemo::PasteFromClipboard() {
     if (d->IsReadOnly)
         return;
-    std::u16string text = WithCrLfLineEnds(QApplication::clipboard()->text());
-    if (text.empty())
-        return;
-    // Beyond the limit only what fits goes in, never half a line end or character pair.
-    const int keep = FittingLength(text, d->RoomLeft() + SelLength());
-    if (keep < static_cast<int>(text.size())) {
-        text.resize(keep);
-        QApplication::beep();
-        if (text.empty())
-            return;
-    }
-    d->Edit(d->SelStart(), SelLength(), text, UndoStep::Other, true);
-    d->History.Close();
-    d->IsModified = true;
+    d->InsertPasted(WithCrLfLineEnds(QApplication::clipboard()->text()));
 }
 
 void TMemo::SelectAll() {

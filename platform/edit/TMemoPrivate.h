@@ -109,6 +109,9 @@ public:
     int PrevWord(int pos) const;
     void WordAt(int pos, int* start, int* end) const;
     void InsertTyped(std::u16string_view text, UndoStep::Kind kind = UndoStep::Typing);
+    // Text from outside (clipboard, an input method's commit holding line ends): one undo
+    // step, cut to the limit.
+    void InsertPasted(std::u16string text);
     void EraseBack();
     void EraseForward();
     void RestartBlink();

@@ -1,5 +1,7 @@
 #include "platform/edit/TextModel.h"
 
+#include "platform/CustomMemo.h"
+
 #include <QChar>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -204,9 +206,11 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     // The old line end of `last` survives when the edit ends before its CR.
     const bool lastEndKept = !lastIsFinal && regionEndOld - 2 >= start + removed;
 
-    // A single long line edited in place can reuse its breaks.
+    // A single long line edited in place can reuse its breaks, but only breaks of the greedy
+    // wrap: a shaped layout breaks by other rules, and mixing the two kinds is wrong either way.
     std::unique_ptr<std::vector<int32_t>> oldBreaks;
-    const bool sameLine = first == last && !index_.Line(first).Stale;
+    const bool sameLine =
+        first == last && !index_.Line(first).Stale && !index_.Line(first).Shaped;
     if (sameLine && wrap_)
         oldBreaks = index_.TakeBreaks(first);
 
@@ -346,52 +350,77 @@ const char16_t* FoldTable() {
     return table.data();
 }
 
+// The unit at i of s[0, m) with its case folded. A surrogate is folded with its partner
+// inside s (letters beyond the 16-bit range have case too); a lone one stays as it is.
+char16_t FoldedUnit(const char16_t* s, int i, int m, const char16_t* fold) {
+    const char16_t c = s[i];
+    if (!QChar::isSurrogate(c))
+        return fold[c];
+    if (QChar::isHighSurrogate(c) && i + 1 < m && QChar::isLowSurrogate(s[i + 1]))
+        return QChar::highSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(c, s[i + 1])));
+    if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(s[i - 1]))
+        return QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(s[i - 1], c)));
+    return c;
+}
+
 struct Matcher {
     std::u16string Pattern; // folded when the case does not count
     const char16_t* Fold = nullptr;
+    // Case folding where the pattern holds surrogates depends on the neighbouring unit, which
+    // the skip tables cannot know: every start is then tried.
+    bool PairFolding = false;
     int Skip[256];
     int SkipBack[256];
 
     Matcher(std::u16string_view what, bool matchCase) : Pattern(what) {
+        const int m = static_cast<int>(Pattern.size());
         if (!matchCase) {
             Fold = FoldTable();
-            for (char16_t& c : Pattern)
-                c = Fold[c];
+            PairFolding = std::any_of(what.begin(), what.end(),
+                                      [](char16_t c) { return QChar::isSurrogate(c); });
+            for (int i = 0; i < m; ++i)
+                Pattern[i] = FoldedUnit(what.data(), i, m, Fold);
         }
-        const int m = static_cast<int>(Pattern.size());
         for (int& s : Skip)
-            s = m;
+            s = PairFolding ? 1 : m;
         for (int& s : SkipBack)
-            s = m;
+            s = PairFolding ? 1 : m;
+        if (PairFolding)
+            return;
         for (int i = 0; i + 1 < m; ++i)
             Skip[Pattern[i] & 0xFF] = m - 1 - i;
         for (int i = m - 1; i > 0; --i)
             SkipBack[Pattern[i] & 0xFF] = i;
     }
-    char16_t Key(char16_t c) const { return Fold ? Fold[c] : c; }
+    // The unit at p[i] of a candidate match starting at p, as compared with the pattern.
+    char16_t Key(const char16_t* p, int i) const {
+        if (!Fold)
+            return p[i];
+        return PairFolding ? FoldedUnit(p, i, static_cast<int>(Pattern.size()), Fold) : Fold[p[i]];
+    }
     bool MatchAt(const char16_t* p) const {
         const int m = static_cast<int>(Pattern.size());
         for (int i = m - 1; i >= 0; --i)
-            if (Key(p[i]) != Pattern[i])
+            if (Key(p, i) != Pattern[i])
                 return false;
         return true;
     }
-    // First match start in p[0, n), or -1.
-    int First(const char16_t* p, int n) const {
+    // First match start in [from, n - m] of p[0, n), or -1.
+    int First(const char16_t* p, int n, int from) const {
         const int m = static_cast<int>(Pattern.size());
-        for (int i = 0; i + m <= n;) {
-            const char16_t last = Key(p[i + m - 1]);
+        for (int i = from; i + m <= n;) {
+            const char16_t last = Key(p + i, m - 1);
             if (last == Pattern[m - 1] && MatchAt(p + i))
                 return i;
             i += Skip[last & 0xFF];
         }
         return -1;
     }
-    // Last match start in p[0, n), or -1.
-    int Last(const char16_t* p, int n) const {
+    // Last match start in [0, upTo] of p[0, n), or -1.
+    int Last(const char16_t* p, int n, int upTo) const {
         const int m = static_cast<int>(Pattern.size());
-        for (int i = n - m; i >= 0;) {
-            const char16_t first = Key(p[i]);
+        for (int i = std::min(upTo, n - m); i >= 0;) {
+            const char16_t first = Key(p + i, 0);
             if (first == Pattern[0] && MatchAt(p + i))
                 return i;
             i -= SkipBack[first & 0xFF];
@@ -402,6 +431,10 @@ struct Matcher {
 
 } // namespace
 
+bool TextModel::InsidePair(int pos) const {
+    return pos > 0 && pos < Length() && dz::InsidePair(store_.At(pos - 1), store_.At(pos));
+}
+
 int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool down) const {
     const int m = static_cast<int>(what.size());
     const int n = Length();
@@ -409,6 +442,9 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
         return -1;
     from = std::clamp(from, 0, n);
     const Matcher matcher(what, matchCase);
+    // A match never starts or ends between the halves of a CR LF pair or a surrogate pair:
+    // such a match would select, replace or delete half of one.
+    auto whole = [&](int at) { return !InsidePair(at) && !InsidePair(at + m); };
     // Search [lo, hi) as the pieces around the gap, plus the seam between them.
     const int lo = down ? from : 0;
     const int hi = down ? n : from;
@@ -417,36 +453,45 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
     TextStore::Pieces pieces = store_.Range(lo, hi);
     const int firstLength = static_cast<int>(pieces.First.size());
     const int secondLength = static_cast<int>(pieces.Second.size());
-    auto seam = [&](bool forward) -> int {
+    // Matches inside p[0, length) at base, in the search's direction; limit (when >= 0) is
+    // the last start to consider, so that the seam does not report matches of a piece.
+    auto inPiece = [&](const char16_t* p, int length, int base, int limit) -> int {
+        if (down) {
+            for (int at = matcher.First(p, length, 0); at >= 0 && (limit < 0 || at <= limit);
+                 at = matcher.First(p, length, at + 1))
+                if (whole(base + at))
+                    return base + at;
+        } else {
+            for (int at = matcher.Last(p, length, limit < 0 ? length : limit); at >= 0;
+                 at = at > 0 ? matcher.Last(p, length, at - 1) : -1)
+                if (whole(base + at))
+                    return base + at;
+        }
+        return -1;
+    };
+    auto seam = [&]() -> int {
         if (secondLength == 0)
             return -1;
         // Matches that start in the first piece and end in the second.
         const int a = std::min(firstLength, m - 1);
         const int b = std::min(secondLength, m - 1);
+        if (a == 0)
+            return -1;
         std::u16string window(pieces.First.substr(firstLength - a));
         window.append(pieces.Second.substr(0, b));
-        const int at = forward ? matcher.First(window.data(), a + b)
-                               : matcher.Last(window.data(), a + b);
-        if (at < 0 || at >= a)
-            return -1; // a match wholly inside a piece is found by the piece's own search
-        return lo + firstLength - a + at;
+        return inPiece(window.data(), a + b, lo + firstLength - a, a - 1);
     };
+    const char16_t* first = pieces.First.data();
+    const char16_t* second = pieces.Second.data();
+    int at;
     if (down) {
-        int at = matcher.First(pieces.First.data(), firstLength);
-        if (at >= 0)
-            return lo + at;
-        if ((at = seam(true)) >= 0)
+        if ((at = inPiece(first, firstLength, lo, -1)) >= 0 || (at = seam()) >= 0)
             return at;
-        at = matcher.First(pieces.Second.data(), secondLength);
-        return at >= 0 ? lo + firstLength + at : -1;
+        return inPiece(second, secondLength, lo + firstLength, -1);
     }
-    int at = matcher.Last(pieces.Second.data(), secondLength);
-    if (at >= 0)
-        return lo + firstLength + at;
-    if ((at = seam(false)) >= 0)
+    if ((at = inPiece(second, secondLength, lo + firstLength, -1)) >= 0 || (at = seam()) >= 0)
         return at;
-    at = matcher.Last(pieces.First.data(), firstLength);
-    return at >= 0 ? lo + at : -1;
+    return inPiece(first, firstLength, lo, -1);
 }
 
 } // namespace dz

@@ -83,6 +83,8 @@ public:
 
     // Searches the store (see TCustomMemo::FindText).
     int Find(std::u16string_view what, int from, bool matchCase, bool down) const;
+    // Whether pos lies between the halves of a CR LF pair or a surrogate pair.
+    bool InsidePair(int pos) const;
 
 private:
     // The hard line holding pos and the display line within it.

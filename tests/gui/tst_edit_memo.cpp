@@ -548,6 +548,20 @@ void TestEditMemo::inputMethodComposesAndCommits() {
     QApplication::sendEvent(&m, &reconvert);
     QCOMPARE(Q(m.Text()), QString::fromUtf8("A\xC3\xBC"));
     QVERIFY(m.Modified());
+    // A commit holding line ends goes in as a paste would: lone CRs and LFs become line ends,
+    // and one Undo takes it out again.
+    m.ClearUndo();
+    for (const char* lineEnd : {"\n", "\r", "\r\n"}) {
+        m.SetSelStart(m.TextLength());
+        const QString before = Q(m.Text());
+        QInputMethodEvent withLineEnd;
+        withLineEnd.setCommitString(QString("x%1y").arg(lineEnd));
+        QApplication::sendEvent(&m, &withLineEnd);
+        QCOMPARE(Q(m.Text()), before + "x\r\ny");
+        QCOMPARE(m.LinesCount(), 2);
+        m.Undo();
+        QCOMPARE(Q(m.Text()), before);
+    }
 }
 
 void TestEditMemo::largeTextRewrapsInTheBackground() {

@@ -21,6 +21,7 @@ float AdvanceOf(char16_t c) {
     case u'W': return 5;
     case u'i': return 1;
     case u'\r': case u'\n': return 3; // a lone CR or LF is drawn as a symbol
+    case u'\u0301': return 0;           // a combining mark
     default: return 2;
     }
 }
@@ -28,7 +29,7 @@ constexpr float TabWidth = 8;
 
 std::shared_ptr<FixedMetrics> Metrics() {
     auto m = std::make_shared<FixedMetrics>(2.f, TabWidth);
-    for (char16_t c : std::u16string(u"Wi\r\n"))
+    for (char16_t c : std::u16string(u"Wi\r\n\u0301"))
         m->Set(c, AdvanceOf(c));
     return m;
 }
@@ -95,6 +96,25 @@ struct Reference {
         return breaks;
     }
 
+    // Lines holding a character that needs shaping are wrapped by the metrics' layout, which
+    // for these metrics breaks between any two characters once the next one does not fit.
+    static bool NeedsShaping(const std::u16string& s) {
+        return std::any_of(s.begin(), s.end(), [](char16_t c) { return CharNeedsShaping(c); });
+    }
+    std::vector<int> ShapeBreaks(const std::u16string& s) const {
+        std::vector<int> breaks;
+        float x = 0;
+        for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+            const float a = s[i] == u'\t' ? 2 : AdvanceOf(s[i]);
+            if (x + a > Width && x > 0) {
+                breaks.push_back(i);
+                x = 0;
+            }
+            x += a;
+        }
+        return breaks;
+    }
+
     std::vector<Display> DisplayLines() const {
         std::vector<Display> lines;
         std::vector<int> starts = LineStarts();
@@ -102,8 +122,9 @@ struct Reference {
             const int start = starts[l];
             const int end = l + 1 < starts.size() ? starts[l + 1] - 2 : int(Text.size());
             int from = start;
+            const std::u16string line = Text.substr(start, end - start);
             if (Wrap)
-                for (int b : WrapBreaks(Text.substr(start, end - start))) {
+                for (int b : NeedsShaping(line) ? ShapeBreaks(line) : WrapBreaks(line)) {
                     lines.push_back({from, start + b});
                     from = start + b;
                 }
@@ -113,14 +134,18 @@ struct Reference {
     }
 };
 
-// Random characters; dense adds whole CR LF pairs often, for texts of many short lines.
+// Random characters; dense adds whole CR LF pairs often, for texts of many short lines. The
+// rare ones need shaping: a combining mark, Hebrew, a byte order mark, halves of an emoji.
 std::u16string RandomText(std::mt19937& rng, int maxLength, bool dense = false) {
     static const std::u16string alphabet = u"aaaaabbbbbWi      \t\r\n\r\n\r\n";
+    static const std::u16string shaping = u"\u0301\u05D0\uFEFF\xD83D\xDE00";
     std::uniform_int_distribution<int> length(0, maxLength);
     std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+    std::uniform_int_distribution<int> rare(0, 99);
+    std::uniform_int_distribution<int> pickShaping(0, static_cast<int>(shaping.size()) - 1);
     std::u16string s(length(rng), u' ');
     for (char16_t& c : s)
-        c = alphabet[pick(rng)];
+        c = rare(rng) == 0 ? shaping[pickShaping(rng)] : alphabet[pick(rng)];
     if (dense)
         for (size_t i = 0; i + 1 < s.size(); i += 4) {
             s[i] = u'\r';
@@ -134,8 +159,13 @@ void ExpectSame(const TextModel& model, const Reference& ref, const std::string&
     ASSERT_EQ(model.Text(), ref.Text);
     const std::vector<int> starts = ref.LineStarts();
     ASSERT_EQ(model.HardLineCount(), static_cast<int>(starts.size()));
-    for (size_t l = 0; l < starts.size(); ++l)
+    for (size_t l = 0; l < starts.size(); ++l) {
         ASSERT_EQ(model.HardLineStart(static_cast<int>(l)), starts[l]) << "line " << l;
+        const int end = l + 1 < starts.size() ? starts[l + 1] - 2 : int(ref.Text.size());
+        ASSERT_EQ(model.Shaped(static_cast<int>(l)),
+                  Reference::NeedsShaping(ref.Text.substr(starts[l], end - starts[l])))
+            << "line " << l;
+    }
     const std::vector<Reference::Display> lines = ref.DisplayLines();
     ASSERT_EQ(model.DisplayCount(), static_cast<int>(lines.size()));
     for (size_t d = 0; d < lines.size(); ++d) {
@@ -225,6 +255,21 @@ TEST(EditModel, LongLineEditsReuseBreaksAndStayExact) {
         std::u16string text(std::uniform_int_distribution<int>(0, 3)(rng), u'x');
         if (!text.empty() && step % 3 == 0)
             text[0] = u' ';
+        // Now and then a character that needs shaping comes in, and later every one goes
+        // again: edits before, after and on shaped text, and the way back to plain breaks.
+        if (step % 20 == 4)
+            text = step % 40 == 4 ? u"\u0301" : u"\xD83D\xDE00";
+        if (step % 20 == 14) {
+            for (int at = n - 1; at >= 0; --at)
+                if (CharNeedsShaping(ref.Text[at])) {
+                    ref.Text.erase(at, 1);
+                    model.Replace(at, 1, u"");
+                    ExpectSame(model, ref, "removing shaped, step " + std::to_string(step));
+                    if (HasFatalFailure())
+                        return;
+                }
+            continue;
+        }
         ref.Text.replace(start, removed, text);
         model.Replace(start, removed, text);
         ExpectSame(model, ref, "step " + std::to_string(step));
