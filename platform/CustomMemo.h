@@ -57,7 +57,8 @@ public:
     virtual std::u16string SelText() const = 0;
     // EM_SETSEL: anchor at start, caret at end; end == -1 means the end of the text.
     virtual void SetSel(int start, int end) = 0;
-    // EM_REPLACESEL. Without undo the undo history is emptied. Returns false when the
+    // EM_REPLACESEL; the caret ends after the new text (clamped, should the new text end in
+    // a CR before an LF). Without undo the undo history is emptied. Returns false when the
     // text area refused the change (read-only), in which case nothing changed.
     virtual bool ReplaceSel(const std::u16string& text, bool canUndo) = 0;
     // EM_SCROLLCARET.

@@ -18,8 +18,6 @@ namespace dz {
 
 namespace {
 
-constexpr size_t ChunkBytes = 1 << 20;
-
 class FileHandle {
 public:
     explicit FileHandle(int fd) : fd_(fd) {}
@@ -125,7 +123,8 @@ struct Normaliser {
 };
 
 // One pass over the file in the given encoding; false when it is not valid UTF-8.
-bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, std::u16string& out) {
+bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, size_t chunkBytes,
+            std::u16string& out) {
     if (::lseek(fd, 0, SEEK_SET) < 0)
         throw EReadError();
     out.clear();
@@ -133,14 +132,14 @@ bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, std::
     // capacity stays unmapped until written, and it becomes the edit gap later.
     out.reserve(fileSize + fileSize / 16 + 65536);
     TextStore::AdviseHugePages(out);
-    std::vector<char> bytes(ChunkBytes + 4);
-    std::vector<char16_t> decoded(ChunkBytes + 4);
+    std::vector<char> bytes(chunkBytes + 4);
+    std::vector<char16_t> decoded(chunkBytes + 4);
     Normaliser normaliser{out, {}};
     size_t carry = 0; // bytes of an unfinished UTF-8 sequence from the previous chunk
     for (;;) {
-        const size_t got = ReadFully(fd, bytes.data() + carry, ChunkBytes);
+        const size_t got = ReadFully(fd, bytes.data() + carry, chunkBytes);
         const size_t have = carry + got;
-        const bool last = got < ChunkBytes;
+        const bool last = got < chunkBytes;
         size_t use = have;
         if (encoding == TextEncoding::Utf8) {
             use = last ? have : Utf8Cut(bytes.data(), have);
@@ -170,11 +169,11 @@ bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, std::
 // Copies a stream that cannot seek (a pipe, a character device) into an anonymous memory
 // file, which can, so it is decoded like any file. Stops once it holds more bytes than a
 // text of maxLength units can come from, so an endless device ends with the capacity error.
-int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
+int CopyToMemoryFile(int fd, int maxLength, size_t chunkBytes, size_t& size) {
     FileHandle memory(::memfd_create("dadodez-load", MFD_CLOEXEC));
     if (memory.Fd() < 0)
         throw EReadError();
-    std::vector<char> bytes(ChunkBytes);
+    std::vector<char> bytes(chunkBytes);
     size = 0;
     for (;;) {
         const size_t got = ReadFully(fd, bytes.data(), bytes.size());
@@ -199,6 +198,11 @@ int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
 } // namespace
 
 LoadedText LoadTextFile(const QString& path, int maxLength) {
+    return detail::LoadTextFileInChunks(path, maxLength, DefaultChunkBytes);
+}
+
+LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes) {
+    chunkBytes = std::max<size_t>(chunkBytes, 4); // room for one whole UTF-8 sequence
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     const QByteArray native = QFile::encodeName(fullPath);
     // Non-blocking, so opening a named pipe does not wait for a writer to come along.
@@ -213,7 +217,7 @@ LoadedText LoadTextFile(const QString& path, int maxLength) {
     ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
     size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     if (!S_ISREG(info.st_mode))
-        file.Reset(CopyToMemoryFile(file.Fd(), maxLength, size));
+        file.Reset(CopyToMemoryFile(file.Fd(), maxLength, chunkBytes, size));
     // Every UTF-16 unit comes from at most three bytes, so a file this large cannot fit.
     if (size / 3 > static_cast<size_t>(maxLength))
         throw EOutOfResources("Text exceeds memo capacity");
@@ -223,9 +227,9 @@ LoadedText LoadTextFile(const QString& path, int maxLength) {
 
     LoadedText result;
     result.Encoding = TextEncoding::Utf8;
-    if (!Decode(file.Fd(), size, TextEncoding::Utf8, maxLength, result.Text)) {
+    if (!Decode(file.Fd(), size, TextEncoding::Utf8, maxLength, chunkBytes, result.Text)) {
         result.Encoding = TextEncoding::Windows1251;
-        Decode(file.Fd(), size, TextEncoding::Windows1251, maxLength, result.Text);
+        Decode(file.Fd(), size, TextEncoding::Windows1251, maxLength, chunkBytes, result.Text);
     }
     return result;
 }

@@ -84,9 +84,10 @@ void TextModel::Reindex() {
     }
     index_.Append(n - lineStart, Estimate(n - lineStart), true);
     index_.Finish();
+    DropPartial();
     widest_ = 0;
     sliceCursor_ = 0;
-    if (n <= SyncWrapLimit)
+    if (n <= syncWrapLimit_)
         FinishWrap();
 }
 
@@ -94,9 +95,10 @@ void TextModel::MarkAllStale() {
     // Every line gets an estimate now and its exact count when wrapped (with wrap off the
     // count is exact, and the pass measures the widest line).
     index_.ResetWrap([this](int content) { return Estimate(content); });
+    DropPartial();
     widest_ = 0;
     sliceCursor_ = 0;
-    if (store_.Length() <= SyncWrapLimit)
+    if (store_.Length() <= syncWrapLimit_)
         FinishWrap();
 }
 
@@ -156,32 +158,129 @@ TextModel::LineWrap TextModel::WrapText(int start, int content, const std::vecto
 }
 
 bool TextModel::WrapSlice(int budget) {
-    if (!WrapPending())
-        return false;
     const int count = index_.Count();
-    int spent = 0;
-    auto wrapOne = [&](int line, int start, LineRecord& r) {
-        const int content = line < count - 1 ? r.Length - 2 : r.Length;
-        LineWrap wrap = WrapText(start, content);
-        r.Display = wrap.Display;
-        r.Stale = false;
-        r.Shaped = wrap.Shaped;
-        r.Breaks = std::move(wrap.Breaks);
-        spent += content + 16;
-        sliceCursor_ = line + 1;
-        return spent < budget;
-    };
-    index_.ForStale(sliceCursor_, wrapOne);
-    if (WrapPending() && spent < budget) {
-        // Lines before the cursor turned stale again (edits); start over from the top.
-        sliceCursor_ = 0;
-        index_.ForStale(0, wrapOne);
+    long long spent = 0;
+    while (WrapPending() && spent < budget) {
+        int longLine = -1;
+        bool visited = false;
+        auto wrapOne = [&](int line, int start, LineRecord& r) {
+            visited = true;
+            if (wrap_ && r.Length > longLine_) {
+                longLine = line; // wrapped in slices, below
+                return false;
+            }
+            const int content = line < count - 1 ? r.Length - 2 : r.Length;
+            LineWrap wrap = WrapText(start, content);
+            r.Display = wrap.Display;
+            r.Stale = false;
+            r.Shaped = wrap.Shaped;
+            r.Breaks = std::move(wrap.Breaks);
+            spent += content + 16;
+            sliceCursor_ = line + 1;
+            return spent < budget;
+        };
+        index_.ForStale(sliceCursor_, wrapOne);
+        if (longLine >= 0) {
+            const long long part = std::max<long long>(budget - spent, part_ / 16 + 1);
+            spent += part;
+            if (WrapPart(longLine, static_cast<int>(part)))
+                sliceCursor_ = longLine + 1;
+            continue;
+        }
+        if (!visited) {
+            if (sliceCursor_ == 0)
+                break;
+            // Lines before the cursor turned stale again (edits); start over from the top.
+            sliceCursor_ = 0;
+        }
     }
     return WrapPending();
 }
 
+bool TextModel::Sliced(int line) const {
+    if (!wrap_)
+        return false;
+    const LineRecord& r = index_.Line(line);
+    return r.Stale && r.Length > longLine_;
+}
+
+void TextModel::DropPartial() const {
+    partial_.Line = -1;
+    partial_.Wrap.reset();
+}
+
+bool TextModel::WrapPart(int line, int budget) const {
+    if (partial_.Line != line) {
+        DropPartial();
+        const LineRecord& r = index_.Line(line);
+        partial_.Line = line;
+        partial_.Start = index_.LineStart(line);
+        partial_.Content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
+        partial_.Scanned = 0;
+        partial_.Wrap = std::make_unique<SteppedWrap>(*metrics_, width_);
+    }
+    if (partial_.Scanned < partial_.Content) {
+        // Looking is cheaper than wrapping: a larger part.
+        const int from = partial_.Scanned;
+        const int to = static_cast<int>(std::min<long long>(
+            partial_.Content, from + 4 * static_cast<long long>(std::max(budget, 1))));
+        const TextStore::Pieces pieces = store_.Range(partial_.Start + from, partial_.Start + to);
+        if (FindNeedsShaping(pieces.First.data(), static_cast<int>(pieces.First.size())) >= 0 ||
+            FindNeedsShaping(pieces.Second.data(), static_cast<int>(pieces.Second.size())) >= 0) {
+            DropPartial();
+            WrapLineNow(line); // laid out whole
+            return true;
+        }
+        partial_.Scanned = to;
+        return false;
+    }
+    SteppedWrap& wrap = *partial_.Wrap;
+    const int from = wrap.Done();
+    const int to = static_cast<int>(
+        std::min<long long>(partial_.Content, from + static_cast<long long>(std::max(budget, 1))));
+    const TextStore::Pieces pieces = store_.Range(partial_.Start + from, partial_.Start + to);
+    bool ok = wrap.Run(pieces.First.data(), static_cast<int>(pieces.First.size()));
+    if (ok && !pieces.Second.empty())
+        ok = wrap.Run(pieces.Second.data(), static_cast<int>(pieces.Second.size()));
+    if (!ok) {
+        // A character that needs shaping: the layout wraps the line, whole.
+        DropPartial();
+        WrapLineNow(line);
+        return true;
+    }
+    std::vector<int32_t>& breaks = wrap.Breaks();
+    const int known = static_cast<int>(breaks.size()) + 1;
+    if (to == partial_.Content) {
+        std::unique_ptr<std::vector<int32_t>> owned;
+        if (!breaks.empty())
+            owned = std::make_unique<std::vector<int32_t>>(std::move(breaks));
+        DropPartial();
+        index_.SetWrap(line, known, false, false, std::move(owned));
+        return true;
+    }
+    // The estimate never falls below what is known already.
+    if (static_cast<int>(index_.Line(line).Display) <= known)
+        index_.SetWrap(line, known + 1, true, false, nullptr);
+    return false;
+}
+
+bool TextModel::WrapPartUpTo(int line, int offset, int sub) const {
+    for (;;) {
+        if (partial_.Line == line) {
+            const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
+            if ((sub >= 0 && static_cast<int>(breaks.size()) > sub) ||
+                (offset >= 0 && !breaks.empty() && breaks.back() > offset))
+                return true;
+        }
+        if (WrapPart(line, part_))
+            return false;
+    }
+}
+
 void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editAt, int editEnd,
                             int shift) const {
+    if (partial_.Line == line)
+        DropPartial();
     const LineRecord& r = index_.Line(line);
     const int start = index_.LineStart(line);
     const int content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
@@ -190,6 +289,11 @@ void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editA
 }
 
 void TextModel::EnsureWrapped(int line) const {
+    if (partial_.Line == line) {
+        while (!WrapPart(line, 1 << 30)) {
+        }
+        return;
+    }
     if (index_.Line(line).Stale)
         WrapLineNow(line);
 }
@@ -214,6 +318,11 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     if (sameLine && wrap_)
         oldBreaks = index_.TakeBreaks(first);
 
+    // Wrap off, a long plain line edited within itself stays one display line, plain unless
+    // the new text needs shaping: no need to measure all of it again.
+    const bool plainLongLine = !wrap_ && first == last && !index_.Line(first).Stale &&
+                               !index_.Line(first).Shaped && index_.Line(first).Length > longLine_;
+    DropPartial(); // line numbers and offsets move
     store_.Replace(start, removed, text);
     const int delta = inserted - removed;
     const int n = store_.Length();
@@ -256,9 +365,26 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     if (newCount == 1 && oldBreaks && replaced == 1) {
         const int editAt = start - firstStart;
         WrapLineNow(first, oldBreaks.get(), editAt, editAt + inserted, delta);
-    } else {
-        for (int k = 0; k < newCount; ++k)
+        return;
+    }
+    if (newCount == 1 && replaced == 1 && plainLongLine &&
+        std::none_of(text.begin(), text.end(), [this](char16_t c) {
+            return c != u'\t' && metrics_->AdvanceFixed(c) == TextMetrics::NeedsShaping;
+        })) {
+        index_.SetWrap(first, 1, false, false, nullptr);
+        return;
+    }
+    // The lines of a large paste are left to the background wrap (queries wrap the lines they
+    // touch); so are long lines, which are wrapped in slices.
+    long long budget = syncWrapLimit_;
+    for (int k = 0; k < newCount; ++k) {
+        const int content = first + k < index_.Count() - 1 ? lengths[k] - 2 : lengths[k];
+        if (budget > 0 && !(wrap_ && lengths[k] > longLine_)) {
+            budget -= lengths[k];
             WrapLineNow(first + k);
+        } else {
+            index_.SetWrap(first + k, Estimate(content), true, false, nullptr);
+        }
     }
 }
 
@@ -266,6 +392,11 @@ std::pair<int, int> TextModel::HardAndSubAt(int pos) const {
     pos = std::clamp(pos, 0, Length());
     int start = 0;
     const int line = index_.LineAtChar(pos, &start);
+    if (Sliced(line) && WrapPartUpTo(line, pos - start, -1)) {
+        const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
+        return {line, static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), pos - start) -
+                                       breaks.begin())};
+    }
     EnsureWrapped(line);
     const LineRecord& r = index_.Line(line);
     int sub = 0;
@@ -281,6 +412,18 @@ int TextModel::DisplayFromChar(int pos) const {
 }
 
 TextModel::DisplayLine TextModel::DisplayOf(int hardLine, int sub) const {
+    if (sub >= 0 && Sliced(hardLine) && WrapPartUpTo(hardLine, -1, sub)) {
+        // A display line of the part already wrapped: never the line's last.
+        const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
+        const int start = index_.LineStart(hardLine);
+        DisplayLine d;
+        d.Hard = hardLine;
+        d.Sub = sub;
+        d.Start = start + (sub > 0 ? breaks[sub - 1] : 0);
+        d.End = start + breaks[sub];
+        d.Last = false;
+        return d;
+    }
     EnsureWrapped(hardLine);
     const LineRecord& r = index_.Line(hardLine);
     const int start = index_.LineStart(hardLine);
@@ -300,6 +443,8 @@ TextModel::DisplayLine TextModel::Display(int d) const {
     for (;;) {
         int displayStart = 0;
         const int line = index_.LineAtDisplay(d, &displayStart);
+        if (Sliced(line) && WrapPartUpTo(line, -1, d - displayStart))
+            return DisplayOf(line, d - displayStart);
         if (index_.Line(line).Stale) {
             // Its count was an estimate; once exact, d may belong to another line.
             WrapLineNow(line);

@@ -66,7 +66,7 @@ public:
             return false;
         undoText_ = text_;
         text_.replace(selStart_, selLength_, text);
-        selStart_ += static_cast<int>(text.size());
+        selStart_ = Clamp(selStart_ + static_cast<int>(text.size()));
         selLength_ = 0;
         canUndo_ = canUndo;
         modified_ = true;

@@ -21,7 +21,7 @@ float AdvanceOf(char16_t c) {
     case u'W': return 5;
     case u'i': return 1;
     case u'\r': case u'\n': return 3; // a lone CR or LF is drawn as a symbol
-    case u'\u0301': return 0;           // a combining mark
+    case u'\u0301': case u'\uFEFF': return 0; // a combining mark, a byte order mark
     default: return 2;
     }
 }
@@ -29,7 +29,7 @@ constexpr float TabWidth = 8;
 
 std::shared_ptr<FixedMetrics> Metrics() {
     auto m = std::make_shared<FixedMetrics>(2.f, TabWidth);
-    for (char16_t c : std::u16string(u"Wi\r\n\u0301"))
+    for (char16_t c : std::u16string(u"Wi\r\n\u0301\uFEFF"))
         m->Set(c, AdvanceOf(c));
     return m;
 }
@@ -135,10 +135,11 @@ struct Reference {
 };
 
 // Random characters; dense adds whole CR LF pairs often, for texts of many short lines. The
-// rare ones need shaping: a combining mark, Hebrew, a byte order mark, halves of an emoji.
+// rare ones need shaping (a combining mark, Hebrew, a joiner, halves of an emoji), but for a
+// byte order mark, which is plain and of no width.
 std::u16string RandomText(std::mt19937& rng, int maxLength, bool dense = false) {
     static const std::u16string alphabet = u"aaaaabbbbbWi      \t\r\n\r\n\r\n";
-    static const std::u16string shaping = u"\u0301\u05D0\uFEFF\xD83D\xDE00";
+    static const std::u16string shaping = u"\u0301\u05D0\u200D\xD83D\xDE00\uFEFF";
     std::uniform_int_distribution<int> length(0, maxLength);
     std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
     std::uniform_int_distribution<int> rare(0, 99);
@@ -194,6 +195,22 @@ void ExpectSame(const TextModel& model, const Reference& ref, const std::string&
     }
 }
 
+// While lines are still to be wrapped the display-line numbers are estimates, but the display
+// line holding a position must already be the exact one.
+void ExpectPositions(const TextModel& model, const Reference& ref, const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::vector<Reference::Display> lines = ref.DisplayLines();
+    const int n = static_cast<int>(ref.Text.size());
+    size_t d = 0;
+    for (int pos = 0; pos <= n; pos += 1 + pos % 7) {
+        while (d + 1 < lines.size() && lines[d + 1].Start <= pos)
+            ++d;
+        const TextModel::DisplayLine got = model.DisplayAtChar(pos);
+        ASSERT_EQ(got.Start, lines[d].Start) << "pos " << pos;
+        ASSERT_EQ(got.End, lines[d].End) << "pos " << pos;
+    }
+}
+
 } // namespace
 
 TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
@@ -204,9 +221,15 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
         Reference ref;
         // Every third text has thousands of lines, so the index's blocks split and merge.
         const bool dense = seed % 3 == 0;
+        // Every fourth has tiny limits: the wrap runs in slices, long lines a part at a time,
+        // and edits land while it is under way.
+        const bool sliced = seed % 4 == 1;
+        if (sliced)
+            model.SetLimits(150, 30, 7);
         ref.Text = RandomText(rng, dense ? 8000 : 300, dense);
         model.SetText(std::u16string(ref.Text));
-        ExpectSame(model, ref, "load, seed " + std::to_string(seed));
+        if (!sliced)
+            ExpectSame(model, ref, "load, seed " + std::to_string(seed));
 
         for (int step = 0; step < (dense ? 60 : 250); ++step) {
             const int n = static_cast<int>(ref.Text.size());
@@ -224,9 +247,19 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
                 ref.Text.replace(start, removed, text);
                 model.Replace(start, removed, text);
             }
-            ExpectSame(model, ref,
-                       "seed " + std::to_string(seed) + " step " + std::to_string(step) +
-                           (kind == 0 ? " (wrap)" : " (edit)"));
+            const std::string name = "seed " + std::to_string(seed) + " step " +
+                                     std::to_string(step) + (kind == 0 ? " (wrap)" : " (edit)");
+            if (sliced) {
+                for (int k = std::uniform_int_distribution<int>(0, 3)(rng); k > 0; --k)
+                    model.WrapSlice(std::uniform_int_distribution<int>(1, 60)(rng));
+                ExpectPositions(model, ref, name);
+                if (step % 4 == 3) {
+                    model.FinishWrap();
+                    ExpectSame(model, ref, name);
+                }
+            } else {
+                ExpectSame(model, ref, name);
+            }
             if (HasFatalFailure())
                 return;
         }

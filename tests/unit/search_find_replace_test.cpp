@@ -133,7 +133,7 @@ TEST(Selection, PositionsInsideAPairMoveToItsStart) {
     } cases[] = {
         {u"a\r\nb", {2, 0}, {1, 0}},
         {u"a\r\nb", {0, 2}, {0, 1}},
-        {u"a\xD83D\xDE00b", {2, 2}, {1, 2}},
+        {u"a\xD83D\xDE00" u"b", {2, 2}, {1, 2}},
         {u"ab", {5, 3}, {2, 0}},
     };
     for (const Subject& subject : Subjects)
@@ -224,8 +224,9 @@ TEST(ReplaceAll, ReplacesFromTheSelectionToTheEndAndAlwaysBeeps) {
             EXPECT_EQ(SelOf(*memo), c.Result);
             EXPECT_EQ(outcome.Replaced, c.Replaced);
             EXPECT_EQ(outcome.Beep, c.Beep);
-            if (auto* fake = dynamic_cast<FakeMemo*>(memo.get()))
+            if (auto* fake = dynamic_cast<FakeMemo*>(memo.get())) {
                 EXPECT_LE(fake->ReplaceSelCalls, 1);
+            }
             EXPECT_EQ(WholeTextCopies(*memo), 0);
         }
 }
