@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -89,6 +92,46 @@ TEST(EditLoader, SeamsBetweenChunksLoseNothing) {
     const LoadedText loaded = LoadTextFile(Write(dir, bytes));
     ASSERT_EQ(loaded.Encoding, TextEncoding::Utf8);
     EXPECT_EQ(loaded.Text.substr(DefaultChunkBytes - 2), u"a\u041F\r\n");
+}
+
+TEST(EditLoader, MemoryIsWhatTheTextNeeds) {
+    // Two-byte and three-byte characters: the text's buffer is reserved at its own size, not
+    // at the file's size in bytes.
+    QTemporaryDir dir;
+    for (const std::string& unit : {std::string("\xd0\x96"), std::string("\xe4\xb8\xad")}) {
+        std::string bytes;
+        for (int i = 0; i < 200000; ++i)
+            bytes += i % 50 == 49 ? std::string("\n") : unit;
+        const LoadedText loaded = LoadTextFile(Write(dir, bytes));
+        ASSERT_EQ(loaded.Encoding, TextEncoding::Utf8);
+        const size_t size = loaded.Text.size();
+        EXPECT_LE(loaded.Text.capacity(), size + size / 10) << unit.size() << "-byte characters";
+    }
+}
+
+TEST(EditLoader, AnEndlessStreamStopsAtTheCapacity) {
+    // A writer that never stops: reading ends with the capacity error once the bytes read
+    // give more characters than fit, not after three times as many bytes.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<size_t> written{0};
+    std::thread writer([&] {
+        const std::string block(4096, 'a');
+        for (;;) {
+            const ssize_t put = ::write(fds[1], block.data(), block.size());
+            if (put <= 0)
+                break;
+            written += static_cast<size_t>(put);
+        }
+        ::close(fds[1]);
+    });
+    constexpr int Capacity = 1 << 20;
+    const QString path = QString("/dev/fd/%1").arg(fds[0]);
+    EXPECT_THROW(detail::LoadTextFileInChunks(path, Capacity, 1 << 16), EOutOfResources);
+    ::close(fds[0]);
+    writer.join();
+    EXPECT_LT(written.load(), size_t(Capacity) + (1u << 20)); // what fits, a chunk, the pipe
 }
 
 TEST(EditLoader, ErrorsNameTheFullPath) {
