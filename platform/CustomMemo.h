@@ -6,11 +6,32 @@
 // Positions are zero-based offsets into Text(), in which every line end is CR LF and counts
 // as two characters; the breaks that word wrap shows are not characters. The line queries
 // count display lines while word wrap is on, as the edit-control messages do.
+//
+// A position between the two halves of a CR LF pair or of a surrogate pair is no place for
+// the caret: every position the text area is given (SetSelStart, SetSelLength, SetSel) is
+// clipped to the text and then moved back to the start of the pair it would split
+// (ClampToCharacter below), and FindText never reports a match that starts or ends inside one.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 namespace dz {
+
+// Whether the position between before and at splits a CR LF pair or a surrogate pair.
+inline bool InsidePair(char16_t before, char16_t at) {
+    return (before == u'\r' && at == u'\n') ||
+           (before >= 0xD800 && before <= 0xDBFF && at >= 0xDC00 && at <= 0xDFFF);
+}
+
+// pos clipped to [0, length] and moved off the middle of a pair; charAt(i) reads the text.
+template <class CharAt>
+int ClampToCharacter(int pos, int length, CharAt&& charAt) {
+    pos = std::clamp(pos, 0, length);
+    if (pos > 0 && pos < length && InsidePair(charAt(pos - 1), charAt(pos)))
+        --pos;
+    return pos;
+}
 
 class TCustomMemo {
 public:
@@ -36,7 +57,8 @@ public:
     virtual std::u16string SelText() const = 0;
     // EM_SETSEL: anchor at start, caret at end; end == -1 means the end of the text.
     virtual void SetSel(int start, int end) = 0;
-    // EM_REPLACESEL. Without undo the undo history is emptied. Returns false when the
+    // EM_REPLACESEL; the caret ends after the new text (clamped, should the new text end in
+    // a CR before an LF). Without undo the undo history is emptied. Returns false when the
     // text area refused the change (read-only), in which case nothing changed.
     virtual bool ReplaceSel(const std::u16string& text, bool canUndo) = 0;
     // EM_SCROLLCARET.

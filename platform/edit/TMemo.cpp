@@ -36,15 +36,8 @@ TMemoPrivate::TMemoPrivate(TMemo* memo) : q(memo) {}
 TMemoPrivate::~TMemoPrivate() = default;
 
 int TMemoPrivate::ClampToCharacter(int pos) const {
-    pos = Clamp(pos);
     const TextStore& s = Model.Store();
-    if (pos > 0 && pos < s.Length()) {
-        const char16_t before = s.At(pos - 1), at = s.At(pos);
-        if ((before == u'\r' && at == u'\n') ||
-            (QChar::isHighSurrogate(before) && QChar::isLowSurrogate(at)))
-            return pos - 1;
-    }
-    return pos;
+    return dz::ClampToCharacter(pos, s.Length(), [&s](int i) { return s.At(i); });
 }
 
 void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
@@ -75,13 +68,11 @@ void TMemoPrivate::Edit(int start, int removed, std::u16string_view text, UndoSt
         step.Caret = Caret;
         History.Record(std::move(step));
     }
-    TMemoTextChange report(q, start, removed);
-    Model.Replace(start, removed, text);
-    report.Done(static_cast<int>(text.size()));
-    emit q->TextEdited(start, removed, static_cast<int>(text.size()));
+    ReplaceText(start, removed, text);
     const int lineLength = Model.HardLineLength(Model.HardLineAt(start));
     LongestLine = std::max(LongestLine, lineLength);
-    const int end = start + static_cast<int>(text.size());
+    // The end of the new text may have joined a CR to an LF, or two halves of a pair.
+    const int end = ClampToCharacter(start + static_cast<int>(text.size()));
     Anchor = Caret = end;
     CaretAtLineEnd = false;
     DesiredX = -1;
@@ -90,9 +81,35 @@ void TMemoPrivate::Edit(int start, int removed, std::u16string_view text, UndoSt
     emit q->SelectionChanged();
 }
 
+void TMemoPrivate::ReplaceText(int start, int removed, std::u16string_view text) {
+    const int inserted = static_cast<int>(text.size());
+    const int linesBefore = Model.HardLineCount();
+    const int first = Model.HardLineAt(start);
+    const int last = Model.HardLineAt(start + removed);
+    TMemoTextChange report(q, start, removed);
+    Model.Replace(start, removed, text);
+    report.Done(inserted);
+    Geometry.Edited(start, removed, inserted);
+    // The lines from first to the one after last may have changed (a line end removed joins
+    // the next line); the lines after them only moved.
+    const int lineDelta = Model.HardLineCount() - linesBefore;
+    for (auto it = Layouts.begin(); it != Layouts.end();) {
+        if (it->Hard >= first && it->Hard <= last + 1) {
+            it = Layouts.erase(it);
+            continue;
+        }
+        if (it->Hard > last + 1)
+            it->Hard += lineDelta;
+        ++it;
+    }
+    emit q->TextEdited(start, removed, inserted);
+}
+
 void TMemoPrivate::AfterChange(bool textChanged) {
     ++Generation;
-    Layouts.clear();
+    // A large paste leaves its lines to the background wrap.
+    if (textChanged && Model.WrapPending() && !WrapTimer.isActive())
+        StartBackgroundWrap();
     // The anchor line may have gone; keep the top within the text.
     if (TopHard >= Model.HardLineCount()) {
         TopHard = Model.HardLineCount() - 1;
@@ -149,6 +166,8 @@ void TMemo::SetText(std::u16string&& text) {
     d->HOffset = 0;
     d->WidestSeen = 0;
     d->LongestLine = d->Model.Index().LongestLine();
+    d->Layouts.clear();
+    d->Geometry.Clear();
     d->StartBackgroundWrap();
     d->AfterChange(true);
     emit SelectionChanged();
@@ -256,11 +275,7 @@ void TMemo::Undo() {
     if (!d->History.CanUndo() || d->IsReadOnly)
         return;
     UndoStep step = d->History.Pop();
-    TMemoTextChange report(this, step.Start, static_cast<int>(step.Inserted.size()));
-    d->Model.Replace(step.Start, static_cast<int>(step.Inserted.size()), step.Removed);
-    report.Done(static_cast<int>(step.Removed.size()));
-    emit TextEdited(step.Start, static_cast<int>(step.Inserted.size()),
-                    static_cast<int>(step.Removed.size()));
+    d->ReplaceText(step.Start, static_cast<int>(step.Inserted.size()), step.Removed);
     d->IsModified = true;
     // The restored text comes back selected, as the classic control shows it.
     d->Anchor = step.Start;
@@ -292,20 +307,7 @@ void TMemo::CopyToClipboard() {
 void TMemo::PasteFromClipboard() {
     if (d->IsReadOnly)
         return;
-    std::u16string text = WithCrLfLineEnds(QApplication::clipboard()->text());
-    if (text.empty())
-        return;
-    // Beyond the limit only what fits goes in, never half a line end or character pair.
-    const int keep = FittingLength(text, d->RoomLeft() + SelLength());
-    if (keep < static_cast<int>(text.size())) {
-        text.resize(keep);
-        QApplication::beep();
-        if (text.empty())
-            return;
-    }
-    d->Edit(d->SelStart(), SelLength(), text, UndoStep::Other, true);
-    d->History.Close();
-    d->IsModified = true;
+    d->InsertPasted(WithCrLfLineEnds(QApplication::clipboard()->text()));
 }
 
 void TMemo::SelectAll() {
@@ -386,13 +388,13 @@ void TMemo::SetCapacity(int capacity) {
 QRect TMemo::CharacterRect(int pos) const {
     pos = d->Clamp(pos);
     const TextModel::DisplayLine line = d->Model.DisplayAtChar(pos);
-    const int row = d->Model.DisplayIndex(line.Hard, line.Sub) - d->TopDisplay();
+    const int top = d->RowTop(d->Model.DisplayIndex(line.Hard, line.Sub));
     const qreal x0 = d->XOf(line, pos);
     const qreal x1 = pos < line.End ? d->XOf(line, d->NextChar(pos)) : x0 + 1;
-    const int left = TMemoPrivate::LeftMargin - d->HOffset;
-    return QRect(QPoint(left + static_cast<int>(std::floor(std::min(x0, x1))), row * d->LineHeight()),
-                 QPoint(left + static_cast<int>(std::ceil(std::max(x0, x1))) - 1,
-                        (row + 1) * d->LineHeight() - 1));
+    const double left = TMemoPrivate::LeftMargin - double(d->HOffset);
+    const int xa = TMemoPrivate::ViewCoordinate(left + std::floor(std::min(x0, x1)));
+    const int xb = TMemoPrivate::ViewCoordinate(left + std::ceil(std::max(x0, x1)) - 1);
+    return QRect(QPoint(xa, top), QPoint(std::max(xa, xb), top + d->LineHeight() - 1));
 }
 
 int TMemo::PositionAt(const QPoint& point) const { return d->PosAt(point); }

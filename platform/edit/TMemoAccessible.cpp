@@ -372,36 +372,6 @@ QString TMemoAccessible::attributes(int offset, int* startOffset, int* endOffset
 
 // --- geometry -----------------------------------------------------------------------------------
 
-qreal TMemoAccessible::XAt(const TextModel::DisplayLine& line, bool shaped, int pos) const {
-    TMemoPrivate& d = D();
-    if (shaped)
-        return d.XOf(line, pos);
-    const int lineStart = line.Start;
-    // The recurrence of ForEachX, resumed from the last position measured on this line.
-    if (x_.Generation != d.Generation || x_.LineStart != lineStart || x_.Pos > pos) {
-        x_.Generation = d.Generation;
-        x_.LineStart = lineStart;
-        x_.Pos = lineStart;
-        x_.X = 0;
-    }
-    const TextStore& store = d.Model.Store();
-    TextMetrics& metrics = *d.Metrics;
-    const float tab = metrics.TabWidth();
-    float x = static_cast<float>(x_.X);
-    for (int i = x_.Pos; i < pos; ++i) {
-        const char16_t c = store.At(i);
-        if (c == u'\t') {
-            x = (static_cast<int>(x / tab) + 1) * tab;
-        } else {
-            const float a = metrics.Advance(c);
-            x += a > 0 ? a : 0;
-        }
-    }
-    x_.Pos = pos;
-    x_.X = x;
-    return x;
-}
-
 QRect TMemoAccessible::characterRect(int offset) const {
     TMemoPrivate& d = D();
     const TextModel& model = d.Model;
@@ -432,20 +402,21 @@ QRect TMemoAccessible::characterRect(int offset) const {
 
     TextModel::DisplayLine line =
         offset == d.Caret ? d.CaretLine() : model.DisplayAtChar(offset);
-    const int row = model.DisplayIndex(line.Hard, line.Sub) - d.TopDisplay();
-    const bool shaped = d.NeedsShaping(line);
+    const int top = d.RowTop(model.DisplayIndex(line.Hard, line.Sub));
     const int pos = std::min(offset, line.End);
-    const qreal x0 = XAt(line, shaped, pos);
+    // The same geometry as painting and the caret (which resumes the walk of a line read
+    // character by character).
+    const qreal x0 = d.XOf(line, pos);
     qreal x1 = x0 + d.Metrics->AverageWidth(); // a line end or the end of the text
     if (offset < line.End) {
         const int next = std::min(d.NextChar(offset), line.End);
-        x1 = XAt(line, shaped, next);
+        x1 = d.XOf(line, next);
     }
-    const int left = TMemoPrivate::LeftMargin - d.HOffset;
+    const double left = TMemoPrivate::LeftMargin - double(d.HOffset);
     // Whole pixels from the floor of each edge, so that neighbours tile without overlap.
-    const int xa = left + static_cast<int>(std::floor(std::min(x0, x1)));
-    const int xb = left + static_cast<int>(std::floor(std::max(x0, x1)));
-    const QRect local(xa, row * d.LineHeight(), std::max(1, xb - xa), d.LineHeight());
+    const int xa = TMemoPrivate::ViewCoordinate(left + std::floor(std::min(x0, x1)));
+    const int xb = TMemoPrivate::ViewCoordinate(left + std::floor(std::max(x0, x1)));
+    const QRect local(xa, top, std::max(1, xb - xa), d.LineHeight());
     return QRect(Memo()->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
@@ -469,13 +440,8 @@ void TMemoAccessible::scrollToSubstring(int startIndex, int endIndex) {
         d.SetTopDisplay(target);
     else if (target >= top + rows)
         d.SetTopDisplay(target - rows + 1);
-    if (!d.IsWordWrap) {
-        const qreal x = d.XOf(line, startIndex);
-        const int view = std::max(1, Memo()->viewport()->width() - TMemoPrivate::LeftMargin -
-                                         TMemoPrivate::RightMargin);
-        if (x < d.HOffset || x >= d.HOffset + view)
-            d.HOffset = std::max(0, static_cast<int>(x) - view / 4);
-    }
+    if (!d.IsWordWrap)
+        d.ScrollToX(d.XOf(line, startIndex));
     d.SyncScrollBars();
     Memo()->viewport()->update();
 }

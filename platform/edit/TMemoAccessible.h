@@ -79,19 +79,13 @@ private:
     Span SegmentAt(int offset, QAccessible::TextBoundaryType boundary) const;
     // Offsets from a client: -1 is the end of the text, -2 the caret; false when out of range.
     bool ResolveOffset(int* offset) const;
-    qreal XAt(const TextModel::DisplayLine& line, bool shaped, int pos) const;
     void Replace(int start, int end, const QString& text);
 
-    // Cached for characterRect: the span of the lines in view, and the x of the last
-    // position measured, so that walking a long line character by character stays linear.
+    // Cached for characterRect: the span of the lines in view.
     mutable struct {
         int Generation = -1, TopHard = -1, TopSub = -1, Height = -1;
         int Start = 0, End = 0;
     } visible_;
-    mutable struct {
-        int Generation = -1, LineStart = -1, Pos = 0;
-        qreal X = 0;
-    } x_;
 };
 
 // Reports one change of a memo's text to assistive technologies: made just before the

@@ -1,6 +1,7 @@
 #pragma once
 // TMemo's state and the helpers its parts share (contract, view, input).
 
+#include "platform/edit/LineGeometry.h"
 #include "platform/edit/QtMetrics.h"
 #include "platform/edit/TMemo.h"
 #include "platform/edit/TextModel.h"
@@ -9,6 +10,7 @@
 #include <QBasicTimer>
 #include <QPoint>
 #include <QString>
+#include <algorithm>
 #include <list>
 #include <memory>
 
@@ -41,7 +43,10 @@ public:
     // The first visible display line, anchored to its hard line so the view stays put while
     // the background wrap refines the counts above it.
     int TopHard = 0, TopSub = 0;
-    int HOffset = 0;
+    // The horizontal scroll in pixels: 64-bit, as a single line of the capacity can be wider
+    // than an int holds. The scroll bar counts in steps of HScale pixels.
+    int64_t HOffset = 0;
+    int64_t HScale = 1;
     qreal WidestSeen = 0; // for the horizontal range with wrap off
     int LongestLine = 0;   // characters, for the horizontal range estimate
 
@@ -53,13 +58,17 @@ public:
     int WordAnchorStart = 0, WordAnchorEnd = 0;
     QString Preedit;
     int Generation = 0; // bumped on every change of text or layout
+    int LayoutGeneration = 0; // bumped when the font or the wrap width changes
 
-    // Layouts of lines that need shaping, most recently used first.
+    // Layouts of lines that need shaping, most recently used first. An edit drops only the
+    // layouts of the lines it touched.
     struct CachedLayout {
         int Hard, Generation;
         std::unique_ptr<QTextLayout> Layout;
     };
     mutable std::list<CachedLayout> Layouts;
+    // x positions on plain lines, with checkpoints along long ones.
+    LineGeometry Geometry;
 
     static constexpr int LeftMargin = 2, RightMargin = 2;
 
@@ -69,6 +78,9 @@ public:
     void SetSelection(int anchor, int caret, bool scroll = false);
     // Replaces the selection (or range) and records undo; returns false when refused.
     void Edit(int start, int removed, std::u16string_view text, UndoStep::Kind kind, bool undo);
+    // Changes the text and everything that follows it (caches, listeners); no undo, caret
+    // and view left alone.
+    void ReplaceText(int start, int removed, std::u16string_view text);
     // Brings the view up to date after the text (textChanged) or its layout changed.
     void AfterChange(bool textChanged);
     int Clamp(int pos) const { return std::max(0, std::min(pos, Model.Length())); }
@@ -81,6 +93,14 @@ public:
     void ApplyWrapWidth();
     void ApplyFont();
     int LineHeight() const { return Metrics->LineHeight(); }
+    // A coordinate for a QRect or QPoint: far off the view it is held within the int range.
+    static int ViewCoordinate(double v) {
+        return static_cast<int>(std::clamp(v, -1073741824.0, 1073741824.0));
+    }
+    // The top of display line d in viewport coordinates.
+    int RowTop(int d) const {
+        return ViewCoordinate(double(d - TopDisplay()) * LineHeight());
+    }
     int VisibleLines() const;
     int TopDisplay() const { return Model.DisplayIndex(TopHard, TopSub); }
     void SetTopDisplay(int d);
@@ -95,6 +115,8 @@ public:
     TextModel::DisplayLine CaretLine() const;
     QRect CaretRect() const;
     void EnsureCaretVisible();
+    // With wrap off: scrolls sideways so that x (from the lines' left edge) is in view.
+    void ScrollToX(double x);
     int PosAt(QPoint point) const;
 
     // --- input --------------------------------------------------------------------------------
@@ -109,6 +131,9 @@ public:
     int PrevWord(int pos) const;
     void WordAt(int pos, int* start, int* end) const;
     void InsertTyped(std::u16string_view text, UndoStep::Kind kind = UndoStep::Typing);
+    // Text from outside (clipboard, an input method's commit holding line ends): one undo
+    // step, cut to the limit.
+    void InsertPasted(std::u16string text);
     void EraseBack();
     void EraseForward();
     void RestartBlink();

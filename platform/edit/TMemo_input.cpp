@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace dz {
 
@@ -165,6 +166,22 @@ void TMemoPrivate::InsertTyped(std::u16string_view text, UndoStep::Kind kind) {
     // Typing over a selection opens a step that the following keystrokes join, so one Undo
     // brings the selected text back.
     Edit(start, removed, text, kind, true);
+    IsModified = true;
+}
+
+void TMemoPrivate::InsertPasted(std::u16string text) {
+    if (IsReadOnly || text.empty())
+        return;
+    // Beyond the limit only what fits goes in, never half a line end or character pair.
+    const int keep = FittingLength(text, static_cast<long long>(RoomLeft()) + SelEnd() - SelStart());
+    if (keep < static_cast<int>(text.size())) {
+        text.resize(keep);
+        QApplication::beep();
+        if (text.empty())
+            return;
+    }
+    Edit(SelStart(), SelEnd() - SelStart(), text, UndoStep::Other, true);
+    History.Close();
     IsModified = true;
 }
 
@@ -368,7 +385,12 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
         p.SetSelection(from, to);
     }
     const QString commit = event->commitString();
-    if (!commit.isEmpty())
+    const bool control = std::any_of(commit.begin(), commit.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
+    if (control) // line ends and other controls: a paste, never a lone CR or LF in the store
+        p.InsertPasted(WithCrLfLineEnds(commit));
+    else if (!commit.isEmpty())
         p.InsertTyped(std::u16string(reinterpret_cast<const char16_t*>(commit.utf16()),
                                      commit.size()));
     p.Preedit = event->preeditString();

@@ -20,6 +20,7 @@ float TMemoPrivate::WrapWidth() const {
 void TMemoPrivate::ApplyWrapWidth() {
     Model.SetWrap(IsWordWrap, WrapWidth());
     ++Generation;
+    ++LayoutGeneration;
     Layouts.clear();
     StartBackgroundWrap();
 }
@@ -29,7 +30,9 @@ void TMemoPrivate::ApplyFont() {
     Model.SetMetrics(Metrics);
     WidestSeen = 0;
     ++Generation;
+    ++LayoutGeneration;
     Layouts.clear();
+    Geometry.Clear();
     StartBackgroundWrap();
 }
 
@@ -51,9 +54,9 @@ void TMemoPrivate::SetTopDisplay(int d) {
 }
 
 void TMemoPrivate::SyncScrollBars() {
-    // A re-wrap may have left the top line with fewer display lines than before.
-    Model.EnsureWrapped(TopHard);
-    TopSub = std::min(TopSub, static_cast<int>(Model.Index().Line(TopHard).Display) - 1);
+    // A re-wrap may have left the top line with fewer display lines than before (a line
+    // still wrapping in slices is wrapped only as far as the top).
+    TopSub = Model.DisplayOf(TopHard, TopSub).Sub;
     QScrollBar* v = q->verticalScrollBar();
     const int total = Model.DisplayCount();
     const int visible = VisibleLines();
@@ -74,15 +77,20 @@ void TMemoPrivate::SyncScrollBars() {
         h->setRange(0, 0);
     } else {
         // The widest line once measured; until then an estimate from the longest line.
-        qreal widest = std::max<qreal>(WidestSeen, Model.Widest());
+        double widest = std::max<double>(WidestSeen, Model.Widest());
         if (Model.WrapPending())
-            widest = std::max<qreal>(widest, LongestLine * Metrics->AverageWidth());
+            widest = std::max<double>(widest, double(LongestLine) * Metrics->AverageWidth());
         const int view = q->viewport()->width() - LeftMargin - RightMargin;
-        const int range = std::max(0, static_cast<int>(std::ceil(widest)) - view + 1);
-        h->setRange(0, std::max(range, HOffset));
-        h->setPageStep(std::max(1, view));
-        h->setSingleStep(std::max(1, static_cast<int>(Metrics->AverageWidth())));
-        h->setValue(HOffset);
+        const int64_t range =
+            std::max<int64_t>(0, static_cast<int64_t>(std::ceil(widest)) - view + 1);
+        // A scroll bar counts in ints: beyond that the steps are HScale pixels each.
+        const int64_t needed = std::max(range, HOffset);
+        HScale = 1 + needed / (int64_t(1) << 30);
+        h->setRange(0, static_cast<int>(needed / HScale));
+        h->setPageStep(static_cast<int>(std::max<int64_t>(1, view / HScale)));
+        h->setSingleStep(static_cast<int>(
+            std::max<int64_t>(1, static_cast<int64_t>(Metrics->AverageWidth()) / HScale)));
+        h->setValue(static_cast<int>(HOffset / HScale));
     }
 }
 
@@ -92,7 +100,7 @@ bool TMemoPrivate::NeedsShaping(const TextModel::DisplayLine& line) const {
 
 QTextLayout* TMemoPrivate::LayoutFor(int hard) const {
     for (auto it = Layouts.begin(); it != Layouts.end(); ++it) {
-        if (it->Hard == hard && it->Generation == Generation) {
+        if (it->Hard == hard && it->Generation == LayoutGeneration) {
             Layouts.splice(Layouts.begin(), Layouts, it);
             return Layouts.front().Layout.get();
         }
@@ -101,7 +109,7 @@ QTextLayout* TMemoPrivate::LayoutFor(int hard) const {
     const std::u16string text =
         Model.Store().Copy(Model.HardLineStart(hard), Model.HardLineLength(hard));
     Metrics->Layout(*layout, text, IsWordWrap ? WrapWidth() : 0);
-    Layouts.push_front({hard, Generation, std::move(layout)});
+    Layouts.push_front({hard, LayoutGeneration, std::move(layout)});
     if (Layouts.size() > 64)
         Layouts.pop_back();
     return Layouts.front().Layout.get();
@@ -117,12 +125,7 @@ qreal TMemoPrivate::XOf(const TextModel::DisplayLine& line, int pos) const {
         QTextLine textLine = layout->lineAt(line.Sub);
         return textLine.cursorToX(pos - hardStart);
     }
-    if (pos == line.Start)
-        return 0;
-    const std::u16string text = Model.Store().Copy(line.Start, pos - line.Start);
-    qreal x = 0;
-    ForEachX(text, *Metrics, [&](int, float at) { x = at; });
-    return x;
+    return Geometry.X(Model.Store(), *Metrics, line.Start, pos) / double(TextMetrics::Unit);
 }
 
 int TMemoPrivate::PosAtX(const TextModel::DisplayLine& line, qreal x) const {
@@ -134,27 +137,9 @@ int TMemoPrivate::PosAtX(const TextModel::DisplayLine& line, qreal x) const {
         const int pos = hardStart + layout->lineAt(line.Sub).xToCursor(x);
         return std::clamp(pos, line.Start, line.End);
     }
-    const std::u16string text = Model.Store().Copy(line.Start, line.End - line.Start);
-    int found = static_cast<int>(text.size());
-    qreal previous = 0;
-    bool done = false;
-    ForEachX(text, *Metrics, [&](int i, float at) {
-        if (done || i == 0) {
-            previous = at;
-            return;
-        }
-        // The position whose character's middle lies past x.
-        if ((previous + at) / 2 > x) {
-            found = i - 1;
-            done = true;
-        }
-        previous = at;
-    });
-    int pos = line.Start + found;
-    // Never between the halves of a surrogate pair.
-    if (pos > line.Start && pos < line.End && QChar::isLowSurrogate(Model.Store().At(pos)))
-        --pos;
-    return pos;
+    const double fixed = std::clamp(x * TextMetrics::Unit, -9.0e15, 9.0e15);
+    return Geometry.Hit(Model.Store(), *Metrics, line.Start, line.End,
+                        static_cast<int64_t>(std::floor(fixed)));
 }
 
 TextModel::DisplayLine TMemoPrivate::CaretLine() const {
@@ -166,9 +151,8 @@ TextModel::DisplayLine TMemoPrivate::CaretLine() const {
 
 QRect TMemoPrivate::CaretRect() const {
     const TextModel::DisplayLine line = CaretLine();
-    const int row = Model.DisplayIndex(line.Hard, line.Sub) - TopDisplay();
-    const int x = LeftMargin - HOffset + static_cast<int>(std::floor(XOf(line, Caret)));
-    return QRect(x, row * LineHeight(), 1, LineHeight());
+    const int x = ViewCoordinate(LeftMargin - double(HOffset) + std::floor(XOf(line, Caret)));
+    return QRect(x, RowTop(Model.DisplayIndex(line.Hard, line.Sub)), 1, LineHeight());
 }
 
 void TMemoPrivate::EnsureCaretVisible() {
@@ -180,24 +164,27 @@ void TMemoPrivate::EnsureCaretVisible() {
         SetTopDisplay(d);
     else if (d >= top + visible)
         SetTopDisplay(d - visible + 1);
-    if (!IsWordWrap) {
-        const qreal x = XOf(line, Caret);
-        const int view = std::max(1, q->viewport()->width() - LeftMargin - RightMargin);
-        WidestSeen = std::max(WidestSeen, x + 1);
-        if (x < HOffset)
-            HOffset = std::max(0, static_cast<int>(x) - view / 4);
-        else if (x >= HOffset + view)
-            HOffset = static_cast<int>(x) - view * 3 / 4;
-    }
+    if (!IsWordWrap)
+        ScrollToX(XOf(line, Caret));
     SyncScrollBars();
     q->viewport()->update();
+}
+
+void TMemoPrivate::ScrollToX(double x) {
+    const int64_t view = std::max(1, q->viewport()->width() - LeftMargin - RightMargin);
+    const int64_t at = static_cast<int64_t>(std::clamp(x, 0.0, 9.0e15));
+    WidestSeen = std::max<qreal>(WidestSeen, x + 1);
+    if (at < HOffset)
+        HOffset = std::max<int64_t>(0, at - view / 4);
+    else if (at >= HOffset + view)
+        HOffset = at - view * 3 / 4;
 }
 
 int TMemoPrivate::PosAt(QPoint point) const {
     int row = point.y() >= 0 ? point.y() / LineHeight() : -1 - (-point.y() - 1) / LineHeight();
     const int d = std::clamp(TopDisplay() + row, 0, Model.DisplayCount() - 1);
     const TextModel::DisplayLine line = Model.Display(d);
-    return PosAtX(line, point.x() - LeftMargin + HOffset);
+    return PosAtX(line, double(point.x()) - LeftMargin + double(HOffset));
 }
 
 void TMemoPrivate::RestartBlink() {
@@ -225,10 +212,10 @@ void TMemo::paintEvent(QPaintEvent* event) {
     const bool showSelection = selEnd > selStart && (focused || !d->IsHideSelection);
     const int lineHeight = d->LineHeight();
     const qreal ascent = d->Metrics->Ascent();
-    const qreal left = TMemoPrivate::LeftMargin - d->HOffset;
+    const qreal left = TMemoPrivate::LeftMargin - double(d->HOffset);
     const TextModel& model = d->Model;
-    const int64_t tab = d->Metrics->TabFixed();
-    constexpr float unit = TextMetrics::Unit;
+    constexpr double unit = TextMetrics::Unit;
+    constexpr int64_t unit64 = TextMetrics::Unit;
 
     TextModel::DisplayLine line = model.DisplayOf(d->TopHard, d->TopSub);
     for (int y = 0; y < area.height(); y += lineHeight) {
@@ -267,41 +254,43 @@ void TMemo::paintEvent(QPaintEvent* event) {
                     }
                 }
             } else {
-                const std::u16string text = model.Store().Copy(line.Start, line.End - line.Start);
-                const int n = static_cast<int>(text.size());
-                const float viewRight = static_cast<float>(area.width());
+                // Exact x positions from the line geometry, made small (relative to the
+                // view's left edge) only when drawn; only the characters in view are visited.
+                const TextStore& store = model.Store();
+                TextMetrics& metrics = *d->Metrics;
+                LineGeometry& geometry = d->Geometry;
+                const int64_t origin = (d->HOffset - TMemoPrivate::LeftMargin) * unit64;
+                auto screenX = [&](int64_t x) { return double(x - origin) / unit; };
+                const double viewRight = area.width();
+                auto clampX = [&](double x) { return std::clamp(x, -2.0, viewRight + 2); };
                 if (hasSelection) {
-                    qreal xa = 0, xb = 0, xEnd = 0;
-                    ForEachX(text, *d->Metrics, [&](int i, float at) {
-                        if (line.Start + i == a)
-                            xa = at;
-                        if (line.Start + i == b)
-                            xb = at;
-                        xEnd = at;
-                    });
+                    const double xa = screenX(geometry.X(store, metrics, line.Start, a));
+                    double xb = screenX(geometry.X(store, metrics, line.Start, b));
                     if (endSelected)
-                        xb = xEnd + ascent / 3;
-                    painter.fillRect(QRectF(left + xa, y, xb - xa, lineHeight), highlight);
+                        xb = screenX(geometry.X(store, metrics, line.Start, line.End)) + ascent / 3;
+                    painter.fillRect(QRectF(QPointF(clampX(xa), y), QPointF(clampX(xb), y + lineHeight)),
+                                     highlight);
                 }
-                // Runs between tabs and selection edges, only those inside the view.
-                auto selected = [&](int i) {
-                    const int pos = line.Start + i;
-                    return hasSelection && pos >= a && pos < b;
-                };
-                int runStart = 0;
-                int64_t fixedX = 0;
-                float runX = 0, x = 0;
-                bool runSelected = selected(0);
+                auto selected = [&](int pos) { return hasSelection && pos >= a && pos < b; };
+                int64_t x = 0;
+                const int first = geometry.Floor(store, metrics, line.Start, line.End,
+                                                 std::max<int64_t>(0, origin), &x);
+                // Runs between tabs, control characters and selection edges.
+                int runStart = first;
+                int64_t runX = x;
+                bool runSelected = selected(first);
                 auto flush = [&](int end) {
-                    if (end > runStart && left + x > 0) {
+                    if (end > runStart) {
                         painter.setPen(runSelected ? highlightedText : textColor);
-                        painter.drawText(QPointF(left + runX, baseline),
-                                         VisibleText(std::u16string_view(text).substr(
-                                             runStart, end - runStart)));
+                        painter.drawText(QPointF(screenX(runX), baseline),
+                                         VisibleText(store.Copy(runStart, end - runStart)));
                     }
                 };
-                for (int i = 0; i < n; ++i) {
-                    const char16_t c = text[i];
+                // Zero-width characters do not move x: a bound on them keeps the walk short.
+                const int last = line.End - first > (1 << 16) ? first + (1 << 16) : line.End;
+                int i = first;
+                for (; i < last && screenX(x) <= viewRight; ++i) {
+                    const char16_t c = store.At(i);
                     const bool sel = selected(i);
                     if (i > runStart && sel != runSelected) {
                         flush(i);
@@ -310,43 +299,22 @@ void TMemo::paintEvent(QPaintEvent* event) {
                     }
                     if (i == runStart)
                         runSelected = sel;
-                    if (IsControlChar(c)) {
-                        // Drawn as a labelled box of its own.
+                    if (IsControlChar(c) || c == u'\t') {
+                        // A tab is blank; a control character is drawn as a labelled box.
                         flush(i);
-                        const int32_t advance = d->Metrics->AdvanceFixed(c);
-                        if (left + x + advance / unit > 0 && left + x <= viewRight)
-                            d->Metrics->DrawControl(painter, left + x, y, c,
-                                                    sel ? highlightedText : textColor);
-                        fixedX += advance;
-                        x = fixedX / unit;
+                        if (c != u'\t')
+                            d->Metrics->DrawControl(painter, screenX(x), y, c,
+                                                sel ? highlightedText : textColor);
+                        x = LineGeometry::Next(x, c, metrics);
                         runStart = i + 1;
                         runX = x;
                         continue;
                     }
-                    if (c == u'\t') {
-                        flush(i);
-                        fixedX = (fixedX / tab + 1) * tab;
-                        x = fixedX / unit;
-                        runStart = i + 1;
-                        runX = x;
-                        continue;
-                    }
-                    const int32_t advance = d->Metrics->AdvanceFixed(c);
-                    fixedX += advance > 0 ? advance : 0;
-                    x = fixedX / unit;
-                    if (left + x <= 0) {
-                        // Still left of the view: nothing of it to draw.
-                        runStart = i + 1;
-                        runX = x;
-                    } else if (left + x > viewRight) {
-                        flush(i + 1);
-                        runStart = n;
-                        break;
-                    }
+                    x = LineGeometry::Next(x, c, metrics);
                 }
-                flush(n);
-                if (!d->IsWordWrap && line.End - line.Start < 100000)
-                    d->WidestSeen = std::max<qreal>(d->WidestSeen, x);
+                flush(i);
+                if (!d->IsWordWrap && i == line.End)
+                    d->WidestSeen = std::max<qreal>(d->WidestSeen, x / double(unit));
             }
         }
         if (!model.NextDisplay(line))
@@ -381,7 +349,9 @@ void TMemo::resizeEvent(QResizeEvent* event) {
 
 void TMemo::scrollContentsBy(int, int) {
     d->SetTopDisplay(verticalScrollBar()->value());
-    d->HOffset = horizontalScrollBar()->value();
+    const int h = horizontalScrollBar()->value();
+    if (h != d->HOffset / d->HScale) // moved by the bar, not by the view itself
+        d->HOffset = int64_t(h) * d->HScale;
     viewport()->update();
 }
 

@@ -1,7 +1,7 @@
+#include "platform/FileIOPaths.h"
 #include "platform/edit/TextLoader.h"
 
 #include "platform/Errors.h"
-#include "platform/FileIOPaths.h"
 #include "platform/edit/TextStore.h"
 
 #include <QFileInfo>
@@ -18,8 +18,6 @@
 namespace dz {
 
 namespace {
-
-constexpr size_t ChunkBytes = 1 << 20;
 
 class FileHandle {
 public:
@@ -125,61 +123,109 @@ struct Normaliser {
     }
 };
 
-// One pass over the file in the given encoding; false when it is not valid UTF-8.
-bool Decode(int fd, size_t fileSize, TextEncoding encoding, int maxLength, std::u16string& out) {
+// What a file decodes to: whether it is valid UTF-8, and how many UTF-16 units it gives in
+// each encoding once every line break is CR LF.
+struct Measure {
+    bool Utf8 = true;
+    size_t Utf8Units = 0, Cp1251Units = 0;
+};
+
+// Counts the units a run of bytes gives. Continuation bytes add nothing, a four-byte lead adds
+// two (a surrogate pair); a lone CR or LF adds one more (it becomes CR LF). prev is the byte
+// before the run, or 0.
+struct UnitCounter {
+    size_t Utf8 = 0, Bytes = 0, LineBreaks = 0;
+    unsigned char Prev = 0;
+    void Add(const char* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(data[i]);
+            Utf8 += (c & 0xC0) != 0x80;
+            Utf8 += c >= 0xF0;
+            LineBreaks += (c == '\n' && Prev != '\r') || (Prev == '\r' && c != '\n');
+            Prev = c;
+        }
+        Bytes += n;
+    }
+    size_t Breaks() const { return LineBreaks + (Prev == '\r'); }
+};
+
+// The first pass: validity and the exact size, so the text's buffer is reserved once, at the
+// size it will have (a fixed share more would be three times too much for Cyrillic or CJK).
+Measure MeasureFile(int fd, size_t chunkBytes, int maxLength) {
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        throw EReadError();
+    std::vector<char> bytes(chunkBytes + 4);
+    Measure m;
+    UnitCounter counter;
+    size_t carry = 0;
+    for (;;) {
+        const size_t got = ReadFully(fd, bytes.data() + carry, chunkBytes);
+        const size_t have = carry + got;
+        const bool last = got < chunkBytes;
+        counter.Add(bytes.data() + carry, got);
+        if (m.Utf8) {
+            const size_t use = last ? have : Utf8Cut(bytes.data(), have);
+            m.Utf8 = IsValidUtf8(bytes.data(), use);
+            carry = have - use;
+            if (carry)
+                std::copy(bytes.begin() + use, bytes.begin() + have, bytes.begin());
+        }
+        // The fewest units the text can give is already more than fits.
+        if (counter.Utf8 > static_cast<size_t>(maxLength))
+            throw EOutOfResources("Text exceeds memo capacity");
+        if (last)
+            break;
+    }
+    if (carry)
+        m.Utf8 = false; // the file ends inside a UTF-8 sequence
+    m.Utf8Units = counter.Utf8 + counter.Breaks();
+    m.Cp1251Units = counter.Bytes + counter.Breaks();
+    return m;
+}
+
+// The second pass: decodes the file (known to be valid in the encoding) into out, whose
+// buffer is reserved for exactly units characters plus a little room for the first edits.
+void Decode(int fd, TextEncoding encoding, size_t units, size_t chunkBytes, std::u16string& out) {
     if (::lseek(fd, 0, SEEK_SET) < 0)
         throw EReadError();
     out.clear();
-    // Room for the usual case without touching memory that is never used: the spare
-    // capacity stays unmapped until written, and it becomes the edit gap later.
-    out.reserve(fileSize + fileSize / 16 + 65536);
+    out.reserve(units + std::min<size_t>(units / 64, 1 << 20) + 4096);
     TextStore::AdviseHugePages(out);
-    std::vector<char> bytes(ChunkBytes + 4);
-    std::vector<char16_t> decoded(ChunkBytes + 4);
+    std::vector<char> bytes(chunkBytes + 4);
+    std::vector<char16_t> decoded(chunkBytes + 4);
     Normaliser normaliser{out, {}};
     size_t carry = 0; // bytes of an unfinished UTF-8 sequence from the previous chunk
     for (;;) {
-        const size_t got = ReadFully(fd, bytes.data() + carry, ChunkBytes);
+        const size_t got = ReadFully(fd, bytes.data() + carry, chunkBytes);
         const size_t have = carry + got;
-        const bool last = got < ChunkBytes;
-        size_t use = have;
-        if (encoding == TextEncoding::Utf8) {
-            use = last ? have : Utf8Cut(bytes.data(), have);
-            if (!IsValidUtf8(bytes.data(), use))
-                return false;
-        }
+        const bool last = got < chunkBytes;
         const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+        size_t use = encoding == TextEncoding::Utf8 && !last ? Utf8Cut(bytes.data(), have) : have;
         if (utf16)
-            use = have & ~size_t(1); // whole units; the file's length is even
+            use = have & ~size_t(1); // whole units; an odd byte waits for the next chunk
         const size_t n = utf16 ? DecodeUtf16Into(bytes.data(), use, encoding == TextEncoding::Utf16BE, decoded.data())
                          : encoding == TextEncoding::Utf8 ? DecodeUtf8Into(bytes.data(), use, decoded.data())
                                                           : DecodeCp1251Into(bytes.data(), use, decoded.data());
         normaliser.Append(decoded.data(), n);
-        if (out.size() > static_cast<size_t>(maxLength))
-            throw EOutOfResources("Text exceeds memo capacity");
         carry = have - use;
         if (carry)
             std::copy(bytes.begin() + use, bytes.begin() + have, bytes.begin());
         if (last)
             break;
     }
-    if (carry)
-        return false; // the file ends inside a UTF-8 sequence
     normaliser.Finish();
-    if (out.size() > static_cast<size_t>(maxLength))
-        throw EOutOfResources("Text exceeds memo capacity");
-    return true;
 }
 
 // Copies a stream that cannot seek (a pipe, a character device) into an anonymous memory
 // file, which can, so it is decoded like any file. Stops once it holds more bytes than a
 // text of maxLength units can come from, so an endless device ends with the capacity error.
-int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
+int CopyToMemoryFile(int fd, int maxLength, size_t chunkBytes, size_t& size) {
     FileHandle memory(::memfd_create("dadodez-load", MFD_CLOEXEC));
     if (memory.Fd() < 0)
         throw EReadError();
-    std::vector<char> bytes(ChunkBytes);
+    std::vector<char> bytes(chunkBytes);
     size = 0;
+    size_t units = 0;
     for (;;) {
         const size_t got = ReadFully(fd, bytes.data(), bytes.size());
         for (size_t done = 0; done < got;) {
@@ -192,7 +238,11 @@ int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
             done += static_cast<size_t>(put);
         }
         size += got;
-        if (size / 3 > static_cast<size_t>(maxLength))
+        // Every byte but a UTF-8 continuation byte gives at least one unit, whatever the
+        // encoding turns out to be: stop as soon as those are more than fit.
+        for (size_t i = 0; i < got; ++i)
+            units += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+        if (units > static_cast<size_t>(maxLength))
             throw EOutOfResources("Text exceeds memo capacity");
         if (got < bytes.size())
             break;
@@ -203,6 +253,11 @@ int CopyToMemoryFile(int fd, int maxLength, size_t& size) {
 } // namespace
 
 LoadedText LoadTextFile(const QString& path, int maxLength) {
+    return detail::LoadTextFileInChunks(path, maxLength, DefaultChunkBytes);
+}
+
+LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes) {
+    chunkBytes = std::max<size_t>(chunkBytes, 4); // room for one whole UTF-8 sequence
     // The path's bytes as the system gave them (see FileIOPaths.h), not Qt's spelling.
     const QString fullPath = AbsoluteNativePath(path);
     const std::string native = NativePath(fullPath);
@@ -219,7 +274,7 @@ LoadedText LoadTextFile(const QString& path, int maxLength) {
     ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
     size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
     if (!S_ISREG(info.st_mode))
-        file.Reset(CopyToMemoryFile(file.Fd(), maxLength, size));
+        file.Reset(CopyToMemoryFile(file.Fd(), maxLength, chunkBytes, size));
     // Every UTF-16 unit comes from at most three bytes, so a file this large cannot fit.
     if (size / 3 > static_cast<size_t>(maxLength))
         throw EOutOfResources("Text exceeds memo capacity");
@@ -231,14 +286,19 @@ LoadedText LoadTextFile(const QString& path, int maxLength) {
     // A UTF-16 byte-order mark decides at once; otherwise UTF-8 when it is valid throughout.
     char head[2];
     if (size >= 2 && ::pread(file.Fd(), head, 2, 0) == 2 && DetectUtf16(head, size, result.Encoding)) {
-        Decode(file.Fd(), size, result.Encoding, maxLength, result.Text);
+        Decode(file.Fd(), result.Encoding, size / 2, chunkBytes, result.Text);
+        if (result.Text.size() > static_cast<size_t>(maxLength))
+            throw EOutOfResources("Text exceeds memo capacity");
         return result;
     }
-    result.Encoding = TextEncoding::Utf8;
-    if (!Decode(file.Fd(), size, TextEncoding::Utf8, maxLength, result.Text)) {
-        result.Encoding = TextEncoding::Windows1251;
-        Decode(file.Fd(), size, TextEncoding::Windows1251, maxLength, result.Text);
-    }
+    const Measure measure = MeasureFile(file.Fd(), chunkBytes, maxLength);
+    result.Encoding = measure.Utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1251;
+    const size_t units = measure.Utf8 ? measure.Utf8Units : measure.Cp1251Units;
+    if (units > static_cast<size_t>(maxLength))
+        throw EOutOfResources("Text exceeds memo capacity");
+    Decode(file.Fd(), result.Encoding, units, chunkBytes, result.Text);
+    if (result.Text.size() > static_cast<size_t>(maxLength))
+        throw EOutOfResources("Text exceeds memo capacity");
     return result;
 }
 

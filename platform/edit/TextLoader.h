@@ -7,6 +7,7 @@
 #include "platform/edit/TMemo.h"
 
 #include <QString>
+#include <cstddef>
 #include <string>
 
 namespace dz {
@@ -22,5 +23,13 @@ struct LoadedText {
 // EReadError when reading fails midway, and EOutOfResources("Text exceeds memo capacity")
 // as soon as the text grows beyond maxLength characters.
 LoadedText LoadTextFile(const QString& path, int maxLength = TMemo::DefaultCapacity);
+
+// The file is read in chunks of this many bytes.
+constexpr size_t DefaultChunkBytes = 1 << 20;
+
+namespace detail {
+// LoadTextFile with the chunk size given (at least 4), so tests can put a seam anywhere.
+LoadedText LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes);
+} // namespace detail
 
 } // namespace dz

@@ -1,5 +1,7 @@
 #include "platform/edit/TextModel.h"
 
+#include "platform/CustomMemo.h"
+
 #include <QChar>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -82,9 +84,10 @@ void TextModel::Reindex() {
     }
     index_.Append(n - lineStart, Estimate(n - lineStart), true);
     index_.Finish();
+    DropPartial();
     widest_ = 0;
     sliceCursor_ = 0;
-    if (n <= SyncWrapLimit)
+    if (n <= syncWrapLimit_)
         FinishWrap();
 }
 
@@ -92,9 +95,10 @@ void TextModel::MarkAllStale() {
     // Every line gets an estimate now and its exact count when wrapped (with wrap off the
     // count is exact, and the pass measures the widest line).
     index_.ResetWrap([this](int content) { return Estimate(content); });
+    DropPartial();
     widest_ = 0;
     sliceCursor_ = 0;
-    if (store_.Length() <= SyncWrapLimit)
+    if (store_.Length() <= syncWrapLimit_)
         FinishWrap();
 }
 
@@ -154,32 +158,129 @@ TextModel::LineWrap TextModel::WrapText(int start, int content, const std::vecto
 }
 
 bool TextModel::WrapSlice(int budget) {
-    if (!WrapPending())
-        return false;
     const int count = index_.Count();
-    int spent = 0;
-    auto wrapOne = [&](int line, int start, LineRecord& r) {
-        const int content = line < count - 1 ? r.Length - 2 : r.Length;
-        LineWrap wrap = WrapText(start, content);
-        r.Display = wrap.Display;
-        r.Stale = false;
-        r.Shaped = wrap.Shaped;
-        r.Breaks = std::move(wrap.Breaks);
-        spent += content + 16;
-        sliceCursor_ = line + 1;
-        return spent < budget;
-    };
-    index_.ForStale(sliceCursor_, wrapOne);
-    if (WrapPending() && spent < budget) {
-        // Lines before the cursor turned stale again (edits); start over from the top.
-        sliceCursor_ = 0;
-        index_.ForStale(0, wrapOne);
+    long long spent = 0;
+    while (WrapPending() && spent < budget) {
+        int longLine = -1;
+        bool visited = false;
+        auto wrapOne = [&](int line, int start, LineRecord& r) {
+            visited = true;
+            if (wrap_ && r.Length > longLine_) {
+                longLine = line; // wrapped in slices, below
+                return false;
+            }
+            const int content = line < count - 1 ? r.Length - 2 : r.Length;
+            LineWrap wrap = WrapText(start, content);
+            r.Display = wrap.Display;
+            r.Stale = false;
+            r.Shaped = wrap.Shaped;
+            r.Breaks = std::move(wrap.Breaks);
+            spent += content + 16;
+            sliceCursor_ = line + 1;
+            return spent < budget;
+        };
+        index_.ForStale(sliceCursor_, wrapOne);
+        if (longLine >= 0) {
+            const long long part = std::max<long long>(budget - spent, part_ / 16 + 1);
+            spent += part;
+            if (WrapPart(longLine, static_cast<int>(part)))
+                sliceCursor_ = longLine + 1;
+            continue;
+        }
+        if (!visited) {
+            if (sliceCursor_ == 0)
+                break;
+            // Lines before the cursor turned stale again (edits); start over from the top.
+            sliceCursor_ = 0;
+        }
     }
     return WrapPending();
 }
 
+bool TextModel::Sliced(int line) const {
+    if (!wrap_)
+        return false;
+    const LineRecord& r = index_.Line(line);
+    return r.Stale && r.Length > longLine_;
+}
+
+void TextModel::DropPartial() const {
+    partial_.Line = -1;
+    partial_.Wrap.reset();
+}
+
+bool TextModel::WrapPart(int line, int budget) const {
+    if (partial_.Line != line) {
+        DropPartial();
+        const LineRecord& r = index_.Line(line);
+        partial_.Line = line;
+        partial_.Start = index_.LineStart(line);
+        partial_.Content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
+        partial_.Scanned = 0;
+        partial_.Wrap = std::make_unique<SteppedWrap>(*metrics_, width_);
+    }
+    if (partial_.Scanned < partial_.Content) {
+        // Looking is cheaper than wrapping: a larger part.
+        const int from = partial_.Scanned;
+        const int to = static_cast<int>(std::min<long long>(
+            partial_.Content, from + 4 * static_cast<long long>(std::max(budget, 1))));
+        const TextStore::Pieces pieces = store_.Range(partial_.Start + from, partial_.Start + to);
+        if (FindNeedsShaping(pieces.First.data(), static_cast<int>(pieces.First.size())) >= 0 ||
+            FindNeedsShaping(pieces.Second.data(), static_cast<int>(pieces.Second.size())) >= 0) {
+            DropPartial();
+            WrapLineNow(line); // laid out whole
+            return true;
+        }
+        partial_.Scanned = to;
+        return false;
+    }
+    SteppedWrap& wrap = *partial_.Wrap;
+    const int from = wrap.Done();
+    const int to = static_cast<int>(
+        std::min<long long>(partial_.Content, from + static_cast<long long>(std::max(budget, 1))));
+    const TextStore::Pieces pieces = store_.Range(partial_.Start + from, partial_.Start + to);
+    bool ok = wrap.Run(pieces.First.data(), static_cast<int>(pieces.First.size()));
+    if (ok && !pieces.Second.empty())
+        ok = wrap.Run(pieces.Second.data(), static_cast<int>(pieces.Second.size()));
+    if (!ok) {
+        // A character that needs shaping: the layout wraps the line, whole.
+        DropPartial();
+        WrapLineNow(line);
+        return true;
+    }
+    std::vector<int32_t>& breaks = wrap.Breaks();
+    const int known = static_cast<int>(breaks.size()) + 1;
+    if (to == partial_.Content) {
+        std::unique_ptr<std::vector<int32_t>> owned;
+        if (!breaks.empty())
+            owned = std::make_unique<std::vector<int32_t>>(std::move(breaks));
+        DropPartial();
+        index_.SetWrap(line, known, false, false, std::move(owned));
+        return true;
+    }
+    // The estimate never falls below what is known already.
+    if (static_cast<int>(index_.Line(line).Display) <= known)
+        index_.SetWrap(line, known + 1, true, false, nullptr);
+    return false;
+}
+
+bool TextModel::WrapPartUpTo(int line, int offset, int sub) const {
+    for (;;) {
+        if (partial_.Line == line) {
+            const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
+            if ((sub >= 0 && static_cast<int>(breaks.size()) > sub) ||
+                (offset >= 0 && !breaks.empty() && breaks.back() > offset))
+                return true;
+        }
+        if (WrapPart(line, part_))
+            return false;
+    }
+}
+
 void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editAt, int editEnd,
                             int shift) const {
+    if (partial_.Line == line)
+        DropPartial();
     const LineRecord& r = index_.Line(line);
     const int start = index_.LineStart(line);
     const int content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
@@ -188,6 +289,11 @@ void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editA
 }
 
 void TextModel::EnsureWrapped(int line) const {
+    if (partial_.Line == line) {
+        while (!WrapPart(line, 1 << 30)) {
+        }
+        return;
+    }
     if (index_.Line(line).Stale)
         WrapLineNow(line);
 }
@@ -204,12 +310,19 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     // The old line end of `last` survives when the edit ends before its CR.
     const bool lastEndKept = !lastIsFinal && regionEndOld - 2 >= start + removed;
 
-    // A single long line edited in place can reuse its breaks.
+    // A single long line edited in place can reuse its breaks, but only breaks of the greedy
+    // wrap: a shaped layout breaks by other rules, and mixing the two kinds is wrong either way.
     std::unique_ptr<std::vector<int32_t>> oldBreaks;
-    const bool sameLine = first == last && !index_.Line(first).Stale;
+    const bool sameLine =
+        first == last && !index_.Line(first).Stale && !index_.Line(first).Shaped;
     if (sameLine && wrap_)
         oldBreaks = index_.TakeBreaks(first);
 
+    // Wrap off, a long plain line edited within itself stays one display line, plain unless
+    // the new text needs shaping: no need to measure all of it again.
+    const bool plainLongLine = !wrap_ && first == last && !index_.Line(first).Stale &&
+                               !index_.Line(first).Shaped && index_.Line(first).Length > longLine_;
+    DropPartial(); // line numbers and offsets move
     store_.Replace(start, removed, text);
     const int delta = inserted - removed;
     const int n = store_.Length();
@@ -252,9 +365,26 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     if (newCount == 1 && oldBreaks && replaced == 1) {
         const int editAt = start - firstStart;
         WrapLineNow(first, oldBreaks.get(), editAt, editAt + inserted, delta);
-    } else {
-        for (int k = 0; k < newCount; ++k)
+        return;
+    }
+    if (newCount == 1 && replaced == 1 && plainLongLine &&
+        std::none_of(text.begin(), text.end(), [this](char16_t c) {
+            return c != u'\t' && metrics_->AdvanceFixed(c) == TextMetrics::NeedsShaping;
+        })) {
+        index_.SetWrap(first, 1, false, false, nullptr);
+        return;
+    }
+    // The lines of a large paste are left to the background wrap (queries wrap the lines they
+    // touch); so are long lines, which are wrapped in slices.
+    long long budget = syncWrapLimit_;
+    for (int k = 0; k < newCount; ++k) {
+        const int content = first + k < index_.Count() - 1 ? lengths[k] - 2 : lengths[k];
+        if (budget > 0 && !(wrap_ && lengths[k] > longLine_)) {
+            budget -= lengths[k];
             WrapLineNow(first + k);
+        } else {
+            index_.SetWrap(first + k, Estimate(content), true, false, nullptr);
+        }
     }
 }
 
@@ -262,6 +392,11 @@ std::pair<int, int> TextModel::HardAndSubAt(int pos) const {
     pos = std::clamp(pos, 0, Length());
     int start = 0;
     const int line = index_.LineAtChar(pos, &start);
+    if (Sliced(line) && WrapPartUpTo(line, pos - start, -1)) {
+        const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
+        return {line, static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), pos - start) -
+                                       breaks.begin())};
+    }
     EnsureWrapped(line);
     const LineRecord& r = index_.Line(line);
     int sub = 0;
@@ -277,6 +412,18 @@ int TextModel::DisplayFromChar(int pos) const {
 }
 
 TextModel::DisplayLine TextModel::DisplayOf(int hardLine, int sub) const {
+    if (sub >= 0 && Sliced(hardLine) && WrapPartUpTo(hardLine, -1, sub)) {
+        // A display line of the part already wrapped: never the line's last.
+        const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
+        const int start = index_.LineStart(hardLine);
+        DisplayLine d;
+        d.Hard = hardLine;
+        d.Sub = sub;
+        d.Start = start + (sub > 0 ? breaks[sub - 1] : 0);
+        d.End = start + breaks[sub];
+        d.Last = false;
+        return d;
+    }
     EnsureWrapped(hardLine);
     const LineRecord& r = index_.Line(hardLine);
     const int start = index_.LineStart(hardLine);
@@ -296,6 +443,8 @@ TextModel::DisplayLine TextModel::Display(int d) const {
     for (;;) {
         int displayStart = 0;
         const int line = index_.LineAtDisplay(d, &displayStart);
+        if (Sliced(line) && WrapPartUpTo(line, -1, d - displayStart))
+            return DisplayOf(line, d - displayStart);
         if (index_.Line(line).Stale) {
             // Its count was an estimate; once exact, d may belong to another line.
             WrapLineNow(line);
@@ -346,52 +495,77 @@ const char16_t* FoldTable() {
     return table.data();
 }
 
+// The unit at i of s[0, m) with its case folded. A surrogate is folded with its partner
+// inside s (letters beyond the 16-bit range have case too); a lone one stays as it is.
+char16_t FoldedUnit(const char16_t* s, int i, int m, const char16_t* fold) {
+    const char16_t c = s[i];
+    if (!QChar::isSurrogate(c))
+        return fold[c];
+    if (QChar::isHighSurrogate(c) && i + 1 < m && QChar::isLowSurrogate(s[i + 1]))
+        return QChar::highSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(c, s[i + 1])));
+    if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(s[i - 1]))
+        return QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(s[i - 1], c)));
+    return c;
+}
+
 struct Matcher {
     std::u16string Pattern; // folded when the case does not count
     const char16_t* Fold = nullptr;
+    // Case folding where the pattern holds surrogates depends on the neighbouring unit, which
+    // the skip tables cannot know: every start is then tried.
+    bool PairFolding = false;
     int Skip[256];
     int SkipBack[256];
 
     Matcher(std::u16string_view what, bool matchCase) : Pattern(what) {
+        const int m = static_cast<int>(Pattern.size());
         if (!matchCase) {
             Fold = FoldTable();
-            for (char16_t& c : Pattern)
-                c = Fold[c];
+            PairFolding = std::any_of(what.begin(), what.end(),
+                                      [](char16_t c) { return QChar::isSurrogate(c); });
+            for (int i = 0; i < m; ++i)
+                Pattern[i] = FoldedUnit(what.data(), i, m, Fold);
         }
-        const int m = static_cast<int>(Pattern.size());
         for (int& s : Skip)
-            s = m;
+            s = PairFolding ? 1 : m;
         for (int& s : SkipBack)
-            s = m;
+            s = PairFolding ? 1 : m;
+        if (PairFolding)
+            return;
         for (int i = 0; i + 1 < m; ++i)
             Skip[Pattern[i] & 0xFF] = m - 1 - i;
         for (int i = m - 1; i > 0; --i)
             SkipBack[Pattern[i] & 0xFF] = i;
     }
-    char16_t Key(char16_t c) const { return Fold ? Fold[c] : c; }
+    // The unit at p[i] of a candidate match starting at p, as compared with the pattern.
+    char16_t Key(const char16_t* p, int i) const {
+        if (!Fold)
+            return p[i];
+        return PairFolding ? FoldedUnit(p, i, static_cast<int>(Pattern.size()), Fold) : Fold[p[i]];
+    }
     bool MatchAt(const char16_t* p) const {
         const int m = static_cast<int>(Pattern.size());
         for (int i = m - 1; i >= 0; --i)
-            if (Key(p[i]) != Pattern[i])
+            if (Key(p, i) != Pattern[i])
                 return false;
         return true;
     }
-    // First match start in p[0, n), or -1.
-    int First(const char16_t* p, int n) const {
+    // First match start in [from, n - m] of p[0, n), or -1.
+    int First(const char16_t* p, int n, int from) const {
         const int m = static_cast<int>(Pattern.size());
-        for (int i = 0; i + m <= n;) {
-            const char16_t last = Key(p[i + m - 1]);
+        for (int i = from; i + m <= n;) {
+            const char16_t last = Key(p + i, m - 1);
             if (last == Pattern[m - 1] && MatchAt(p + i))
                 return i;
             i += Skip[last & 0xFF];
         }
         return -1;
     }
-    // Last match start in p[0, n), or -1.
-    int Last(const char16_t* p, int n) const {
+    // Last match start in [0, upTo] of p[0, n), or -1.
+    int Last(const char16_t* p, int n, int upTo) const {
         const int m = static_cast<int>(Pattern.size());
-        for (int i = n - m; i >= 0;) {
-            const char16_t first = Key(p[i]);
+        for (int i = std::min(upTo, n - m); i >= 0;) {
+            const char16_t first = Key(p + i, 0);
             if (first == Pattern[0] && MatchAt(p + i))
                 return i;
             i -= SkipBack[first & 0xFF];
@@ -402,6 +576,10 @@ struct Matcher {
 
 } // namespace
 
+bool TextModel::InsidePair(int pos) const {
+    return pos > 0 && pos < Length() && dz::InsidePair(store_.At(pos - 1), store_.At(pos));
+}
+
 int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool down) const {
     const int m = static_cast<int>(what.size());
     const int n = Length();
@@ -409,6 +587,9 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
         return -1;
     from = std::clamp(from, 0, n);
     const Matcher matcher(what, matchCase);
+    // A match never starts or ends between the halves of a CR LF pair or a surrogate pair:
+    // such a match would select, replace or delete half of one.
+    auto whole = [&](int at) { return !InsidePair(at) && !InsidePair(at + m); };
     // Search [lo, hi) as the pieces around the gap, plus the seam between them.
     const int lo = down ? from : 0;
     const int hi = down ? n : from;
@@ -417,36 +598,45 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
     TextStore::Pieces pieces = store_.Range(lo, hi);
     const int firstLength = static_cast<int>(pieces.First.size());
     const int secondLength = static_cast<int>(pieces.Second.size());
-    auto seam = [&](bool forward) -> int {
+    // Matches inside p[0, length) at base, in the search's direction; limit (when >= 0) is
+    // the last start to consider, so that the seam does not report matches of a piece.
+    auto inPiece = [&](const char16_t* p, int length, int base, int limit) -> int {
+        if (down) {
+            for (int at = matcher.First(p, length, 0); at >= 0 && (limit < 0 || at <= limit);
+                 at = matcher.First(p, length, at + 1))
+                if (whole(base + at))
+                    return base + at;
+        } else {
+            for (int at = matcher.Last(p, length, limit < 0 ? length : limit); at >= 0;
+                 at = at > 0 ? matcher.Last(p, length, at - 1) : -1)
+                if (whole(base + at))
+                    return base + at;
+        }
+        return -1;
+    };
+    auto seam = [&]() -> int {
         if (secondLength == 0)
             return -1;
         // Matches that start in the first piece and end in the second.
         const int a = std::min(firstLength, m - 1);
         const int b = std::min(secondLength, m - 1);
+        if (a == 0)
+            return -1;
         std::u16string window(pieces.First.substr(firstLength - a));
         window.append(pieces.Second.substr(0, b));
-        const int at = forward ? matcher.First(window.data(), a + b)
-                               : matcher.Last(window.data(), a + b);
-        if (at < 0 || at >= a)
-            return -1; // a match wholly inside a piece is found by the piece's own search
-        return lo + firstLength - a + at;
+        return inPiece(window.data(), a + b, lo + firstLength - a, a - 1);
     };
+    const char16_t* first = pieces.First.data();
+    const char16_t* second = pieces.Second.data();
+    int at;
     if (down) {
-        int at = matcher.First(pieces.First.data(), firstLength);
-        if (at >= 0)
-            return lo + at;
-        if ((at = seam(true)) >= 0)
+        if ((at = inPiece(first, firstLength, lo, -1)) >= 0 || (at = seam()) >= 0)
             return at;
-        at = matcher.First(pieces.Second.data(), secondLength);
-        return at >= 0 ? lo + firstLength + at : -1;
+        return inPiece(second, secondLength, lo + firstLength, -1);
     }
-    int at = matcher.Last(pieces.Second.data(), secondLength);
-    if (at >= 0)
-        return lo + firstLength + at;
-    if ((at = seam(false)) >= 0)
+    if ((at = inPiece(second, secondLength, lo + firstLength, -1)) >= 0 || (at = seam()) >= 0)
         return at;
-    at = matcher.Last(pieces.First.data(), firstLength);
-    return at >= 0 ? lo + at : -1;
+    return inPiece(first, firstLength, lo, -1);
 }
 
 } // namespace dz

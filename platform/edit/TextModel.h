@@ -38,7 +38,14 @@ public:
     // re-wrapped at once, longer ones are left to WrapSlice.
     void SetWrap(bool wrap, float width);
     // Whether a hard line is laid out by shaping (wraps it first if needed).
-    bool Shaped(int line) const { EnsureWrapped(line); return index_.Line(line).Shaped; }
+    // A line under way in slices counts as plain until its wrap meets a character that needs
+    // shaping (it is then wrapped whole at once).
+    bool Shaped(int line) const {
+        if (partial_.Line == line)
+            return false;
+        EnsureWrapped(line);
+        return index_.Line(line).Shaped;
+    }
     bool Wrap() const { return wrap_; }
     float WrapWidth() const { return width_; }
     // True while some lines are not yet wrapped (with wrap on their counts are estimates).
@@ -51,6 +58,16 @@ public:
     // Wraps one hard line now if it is stale.
     void EnsureWrapped(int line) const;
     static constexpr int SyncWrapLimit = 1 << 20;
+    // A stale line longer than this is wrapped in slices while word wrap is on, and the
+    // display lines of it already wrapped are answered without waiting for the rest.
+    static constexpr int LongLine = 1 << 18;
+    // Other limits than the two above and the characters of one part of a long line, so
+    // tests can reach the slices with small texts.
+    void SetLimits(int syncWrapLimit, int longLine, int part) {
+        syncWrapLimit_ = syncWrapLimit;
+        longLine_ = longLine;
+        part_ = part;
+    }
 
     // --- hard lines ---------------------------------------------------------------------------
     int HardLineCount() const { return index_.Count(); }
@@ -83,6 +100,8 @@ public:
 
     // Searches the store (see TCustomMemo::FindText).
     int Find(std::u16string_view what, int from, bool matchCase, bool down) const;
+    // Whether pos lies between the halves of a CR LF pair or a surrogate pair.
+    bool InsidePair(int pos) const;
 
 private:
     // The hard line holding pos and the display line within it.
@@ -100,6 +119,25 @@ private:
     int Estimate(int contentLength) const;
     void MarkAllStale();
 
+    // The long line being wrapped in slices, with its breaks so far.
+    struct Partial {
+        int Line = -1;
+        int Start = 0, Content = 0;
+        // First the whole line is looked through for characters that need shaping (a line
+        // holding one is laid out whole), then the greedy wrap runs a part at a time.
+        int Scanned = 0;
+        std::unique_ptr<SteppedWrap> Wrap;
+    };
+    // Whether line is stale and long enough to be wrapped in slices.
+    bool Sliced(int line) const;
+    // Wraps up to budget more characters of line in slices; true once the line is done (then
+    // no longer stale). Starts the slices when line is not the one under way.
+    bool WrapPart(int line, int budget) const;
+    // Wraps line far enough that display line sub (or the one holding offset) is known; false
+    // when the line was finished on the way (it is then wrapped in full).
+    bool WrapPartUpTo(int line, int offset, int sub) const;
+    void DropPartial() const;
+
     TextStore store_;
     mutable LineIndex index_;
     std::shared_ptr<TextMetrics> metrics_;
@@ -108,6 +146,10 @@ private:
     int sliceCursor_ = 0;
     mutable std::vector<int32_t> scratch_;
     mutable float widest_ = 0;
+    mutable Partial partial_;
+    int syncWrapLimit_ = SyncWrapLimit;
+    int longLine_ = LongLine;
+    int part_ = 1 << 16;
 };
 
 } // namespace dz

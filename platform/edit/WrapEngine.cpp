@@ -13,7 +13,11 @@ TextMetrics::TextMetrics() : advances_(65536, Unknown) {
 }
 
 int32_t TextMetrics::Fill(char16_t c) {
-    const int32_t a = CharNeedsShaping(c) ? NeedsShaping : std::max(0, ToFixed(Measure(c)));
+    // A byte order mark (or zero-width no-break space) is invisible and shapes nothing: a plain
+    // character of no width, so a file starting with one needs no layout.
+    const int32_t a = c == ByteOrderMark     ? 0
+                      : CharNeedsShaping(c) ? NeedsShaping
+                                            : std::max(0, ToFixed(Measure(c)));
     advances_[c] = a;
     return a;
 }
@@ -65,7 +69,32 @@ bool CharNeedsShaping(char16_t c) {
            || (c >= 0xFB1D && c <= 0xFDFF)  // Hebrew and Arabic presentation forms
            || (c >= 0xFE00 && c <= 0xFE0F)  // variation selectors
            || (c >= 0xFE20 && c <= 0xFE2F)  // combining half marks
-           || (c >= 0xFE70 && c <= 0xFEFF); // Arabic presentation forms B, BOM
+           || (c >= 0xFE70 && c <= 0xFEFE); // Arabic presentation forms B
+}
+
+int FindNeedsShaping(const char16_t* p, int n) {
+    static const std::vector<bool> shaping = [] {
+        std::vector<bool> table(65536);
+        for (int c = 0; c < 65536; ++c)
+            table[c] = CharNeedsShaping(static_cast<char16_t>(c));
+        return table;
+    }();
+    int i = 0;
+    // Runs below U+0300 never need shaping: skip them eight at a time.
+    for (; i + 8 <= n; i += 8) {
+        char16_t high = 0;
+        for (int k = 0; k < 8; ++k)
+            high |= p[i + k] & 0xFF00;
+        if (high < 0x0300)
+            continue;
+        for (int k = 0; k < 8; ++k)
+            if (shaping[p[i + k]])
+                return i + k;
+    }
+    for (; i < n; ++i)
+        if (shaping[p[i]])
+            return i;
+    return -1;
 }
 
 char16_t VisibleChar(char16_t c) { return IsControlChar(c) ? 0x25A1 : c; }
@@ -219,6 +248,25 @@ int64_t PlainWidth(const char16_t* p, int n, const int32_t* table) {
 }
 
 } // namespace
+
+struct SteppedWrap::State {
+    Greedy Pass;
+    State(TextMetrics& metrics, std::vector<int32_t>& breaks, const WrapRequest& request)
+        : Pass(metrics, breaks, request) {}
+};
+
+SteppedWrap::SteppedWrap(TextMetrics& metrics, float width) {
+    request_.Width = width;
+    state_ = std::make_unique<State>(metrics, breaks_, request_);
+}
+
+SteppedWrap::~SteppedWrap() = default;
+
+bool SteppedWrap::Run(const char16_t* p, int n) {
+    const bool ok = state_->Pass.Run(p, n, done_);
+    done_ += n;
+    return ok;
+}
 
 bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks,
               float* lastWidth) {

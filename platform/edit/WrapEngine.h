@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     static constexpr int Unit = 64; // fixed-point units per pixel
     // The table entry of a character that cannot be wrapped by advances alone.
     static constexpr int32_t NeedsShaping = -2;
+    static constexpr char16_t ByteOrderMark = 0xFEFF;
 
     TextMetrics();
     virtual ~TextMetrics() = default;
@@ -79,6 +81,8 @@ private:
 
 // True for characters that only a shaping layout places right.
 bool CharNeedsShaping(char16_t c);
+// The offset of the first character of p[0, n) that needs shaping, or -1.
+int FindNeedsShaping(const char16_t* p, int n);
 // Control characters (C0 but tab, DEL, C1, the Unicode line and paragraph separators): never
 // dropped, drawn as a labelled box.
 inline bool IsControlChar(char16_t c) {
@@ -104,24 +108,26 @@ struct WrapRequest {
 bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks,
               float* lastWidth = nullptr);
 
-// The x offset of each position of a display line, as the wrap measures it: calls
-// sink(offset, x) for offsets 0..n, where x (pixels) is where the character at offset starts.
-template <class Sink>
-void ForEachX(std::u16string_view text, TextMetrics& metrics, Sink&& sink) {
-    int64_t x = 0;
-    const int64_t tab = metrics.TabFixed();
-    const int n = static_cast<int>(text.size());
-    for (int i = 0; i < n; ++i) {
-        sink(i, x / float(TextMetrics::Unit));
-        const char16_t c = text[i];
-        if (c == u'\t')
-            x = (x / tab + 1) * tab;
-        else {
-            const int32_t a = metrics.AdvanceFixed(c);
-            x += a > 0 ? a : 0;
-        }
-    }
-    sink(n, x / float(TextMetrics::Unit));
-}
+// The same greedy wrap of one line fed a piece at a time, so a very long line can be wrapped
+// in slices between events; the breaks are those WrapLine gives.
+class SteppedWrap {
+public:
+    SteppedWrap(TextMetrics& metrics, float width);
+    ~SteppedWrap();
+    // Wraps the line's next characters p[0, n), which start at offset Done(); false when one
+    // of them needs shaping (the line is then not for this wrap).
+    bool Run(const char16_t* p, int n);
+    int Done() const { return done_; }
+    // The breaks so far (final up to the last one; more may follow).
+    const std::vector<int32_t>& Breaks() const { return breaks_; }
+    std::vector<int32_t>& Breaks() { return breaks_; }
+
+private:
+    struct State;
+    std::vector<int32_t> breaks_;
+    WrapRequest request_;
+    std::unique_ptr<State> state_;
+    int done_ = 0;
+};
 
 } // namespace dz

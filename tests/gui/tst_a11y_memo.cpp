@@ -2,9 +2,11 @@
 // text by ranges and by character, word, line and paragraph, caret and selection, edits
 // (honouring read-only and the typing limit), and the geometry of characters.
 
+#include "platform/edit/QtMetrics.h"
 #include "platform/edit/TMemo.h"
 
 #include <QAccessible>
+#include <cmath>
 #include <QTest>
 #include <QWidget>
 
@@ -323,6 +325,22 @@ void TestA11yMemo::characterGeometry() {
     QVERIFY(view.contains(t->characterRect(late).center()));
     QCOMPARE(t->cursorPosition(), 3); // scrolling leaves the caret alone
     QCOMPARE(t->offsetAtPoint(view.topLeft() - QPoint(5, 5)), -1);
+
+    // Far along a long line the extents, the caret and hit-testing agree, and a thousand
+    // characters measure a thousand advances: no sums in floating point drifting apart.
+    Shown far(QString(160000, 'a'));
+    far.Memo->SetSelStart(150000);
+    const QRect farCaret =
+        static_cast<QWidget*>(far.Memo)->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QRect at = far.Text->characterRect(150000);
+    QCOMPARE(at.topLeft(), far.Memo->mapToGlobal(farCaret.topLeft()));
+    QCOMPARE(far.Text->offsetAtPoint(at.center() - QPoint(at.width() / 4, 0)), 150000);
+    const QRect before = far.Text->characterRect(149000);
+    QVERIFY(!before.isNull());
+    const double thousand = 1000.0 * QtMetrics::For(far.Memo->Font())->AdvanceFixed(u'a') /
+                            TextMetrics::Unit;
+    QVERIFY2(std::abs(at.left() - before.left() - thousand) <= 1,
+             qPrintable(QString("%1 %2").arg(at.left() - before.left()).arg(thousand)));
 }
 
 QTEST_MAIN(TestA11yMemo)

@@ -58,6 +58,7 @@ private slots:
     void selectedTextInHighlightedTextColour();
     void inputMethodComposesAndCommits();
     void largeTextRewrapsInTheBackground();
+    void viewHoldsBeyondTheIntRangeOfPixels();
 };
 
 void TestEditMemo::keysOnWrappedLines() {
@@ -548,6 +549,20 @@ void TestEditMemo::inputMethodComposesAndCommits() {
     QApplication::sendEvent(&m, &reconvert);
     QCOMPARE(Q(m.Text()), QString::fromUtf8("A\xC3\xBC"));
     QVERIFY(m.Modified());
+    // A commit holding line ends goes in as a paste would: lone CRs and LFs become line ends,
+    // and one Undo takes it out again.
+    m.ClearUndo();
+    for (const char* lineEnd : {"\n", "\r", "\r\n"}) {
+        m.SetSelStart(m.TextLength());
+        const QString before = Q(m.Text());
+        QInputMethodEvent withLineEnd;
+        withLineEnd.setCommitString(QString("x%1y").arg(lineEnd));
+        QApplication::sendEvent(&m, &withLineEnd);
+        QCOMPARE(Q(m.Text()), before + "x\r\ny");
+        QCOMPARE(m.LinesCount(), 2);
+        m.Undo();
+        QCOMPARE(Q(m.Text()), before);
+    }
 }
 
 void TestEditMemo::largeTextRewrapsInTheBackground() {
@@ -572,6 +587,44 @@ void TestEditMemo::largeTextRewrapsInTheBackground() {
     fresh.Memo.FinishWrap();
     QCOMPARE(m.LineCount(), fresh.Memo.LineCount());
     QCOMPARE(m.LineIndex(m.LineCount() / 2), fresh.Memo.LineIndex(m.LineCount() / 2));
+}
+
+void TestEditMemo::viewHoldsBeyondTheIntRangeOfPixels() {
+    // With a very large font a text well within the capacity is wider and taller than an int
+    // counts pixels: a single line of 4 M characters, and 1.2 M lines. The view still scrolls
+    // to the caret, shows it, and hit-tests it.
+    QFont huge("DejaVu Sans Mono");
+    huge.setPixelSize(2000);
+    auto check = [&](const std::u16string& text, bool wrap) {
+        TMemo m;
+        m.SetFont(huge);
+        m.SetWordWrap(wrap);
+        m.resize(800, 6000);
+        m.show();
+        m.SetText(text);
+        m.FinishWrap();
+        const int end = m.TextLength();
+        m.SetSelStart(end);
+        const QRect view = m.viewport()->rect();
+        const QRect caret = m.CharacterRect(end);
+        QVERIFY2(view.contains(caret.topLeft()),
+                 qPrintable(QString("%1,%2").arg(caret.left()).arg(caret.top())));
+        QCOMPARE(m.PositionAt(caret.center()), end);
+        // The start, far up or far left, stays far away rather than wrapping round.
+        const QRect start = m.CharacterRect(0);
+        QVERIFY(start.bottom() < 0 || start.right() < 0);
+        QScrollBar* bar = wrap ? m.verticalScrollBar() : m.horizontalScrollBar();
+        QVERIFY(bar->value() > 0 && bar->value() <= bar->maximum());
+        m.grab(); // paints without failing
+        // Moving the bar back to the start shows the start.
+        bar->setValue(0);
+        QVERIFY(view.contains(m.CharacterRect(0).topLeft()));
+    };
+    check(std::u16string(4 << 20, u'W'), false);
+    std::u16string lines;
+    for (int i = 0; i < 1200000; ++i)
+        lines += u"\r\n";
+    check(lines, true);
 }
 
 QTEST_MAIN(TestEditMemo)

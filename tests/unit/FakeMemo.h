@@ -1,10 +1,12 @@
 #pragma once
 // A small in-memory text area for tests of routines written against TCustomMemo. Lines can
 // be wrapped every WrapWidth characters to stand for word wrap's display lines. It counts
-// the calls that copy the whole text, so tests can show that a routine never does.
+// the calls that copy the whole text, so tests can show that a routine never does. Positions
+// are clamped, and case folded, as the edit control does it.
 
 #include "platform/CustomMemo.h"
 
+#include <QChar>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -40,17 +42,23 @@ public:
 
     int SelStart() const override { return selStart_; }
     void SetSelStart(int pos) override {
-        selStart_ = std::clamp(pos, 0, TextLength());
+        selStart_ = Clamp(pos);
         selLength_ = 0;
     }
     int SelLength() const override { return selLength_; }
-    void SetSelLength(int len) override { selLength_ = std::clamp(len, 0, TextLength() - selStart_); }
+    void SetSelLength(int len) override {
+        selLength_ = Clamp(static_cast<int>(std::min<long long>(
+                         static_cast<long long>(selStart_) + std::max(0, len), TextLength()))) -
+                     selStart_;
+    }
     std::u16string SelText() const override { return text_.substr(selStart_, selLength_); }
     void SetSel(int start, int end) override {
         if (end < 0)
             end = TextLength();
-        selStart_ = std::clamp(std::min(start, end), 0, TextLength());
-        selLength_ = std::clamp(std::max(start, end), 0, TextLength()) - selStart_;
+        start = Clamp(start);
+        end = Clamp(end);
+        selStart_ = std::min(start, end);
+        selLength_ = std::max(start, end) - selStart_;
     }
     bool ReplaceSel(const std::u16string& text, bool canUndo) override {
         ++ReplaceSelCalls;
@@ -58,7 +66,7 @@ public:
             return false;
         undoText_ = text_;
         text_.replace(selStart_, selLength_, text);
-        selStart_ += static_cast<int>(text.size());
+        selStart_ = Clamp(selStart_ + static_cast<int>(text.size()));
         selLength_ = 0;
         canUndo_ = canUndo;
         modified_ = true;
@@ -70,11 +78,13 @@ public:
         const int n = TextLength(), m = static_cast<int>(what.size());
         if (m == 0)
             return -1;
+        const std::u16string text = matchCase ? text_ : Folded(text_);
+        const std::u16string pattern = matchCase ? what : Folded(what);
         auto matchesAt = [&](int p) {
-            for (int i = 0; i < m; ++i)
-                if (Fold(text_[p + i], matchCase) != Fold(what[i], matchCase))
-                    return false;
-            return true;
+            auto inside = [&](int pos) {
+                return pos > 0 && pos < n && InsidePair(text_[pos - 1], text_[pos]);
+            };
+            return !inside(p) && !inside(p + m) && text.compare(p, m, pattern) == 0;
         };
         if (down) {
             for (int p = std::max(from, 0); p + m <= n; ++p)
@@ -129,8 +139,23 @@ public:
     void SetFocus() override {}
 
 private:
-    static char16_t Fold(char16_t c, bool matchCase) {
-        return !matchCase && c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    int Clamp(int pos) const {
+        return ClampToCharacter(pos, TextLength(), [this](int i) { return text_[i]; });
+    }
+    // Simple case folding by code points (a pair's halves folded together).
+    static std::u16string Folded(const std::u16string& s) {
+        std::u16string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (QChar::isHighSurrogate(s[i]) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1])) {
+                const char32_t c = QChar::toCaseFolded(QChar::surrogateToUcs4(s[i], s[i + 1]));
+                out += QChar::highSurrogate(c);
+                out += QChar::lowSurrogate(c);
+                ++i;
+            } else {
+                out += QChar(s[i]).toCaseFolded().unicode();
+            }
+        }
+        return out;
     }
     // (start, length) of every display line; an empty last line counts, as in the control.
     std::vector<std::pair<int, int>> DisplayLines() const {

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -57,25 +60,78 @@ TEST(EditLoader, DecodesAndMakesEveryLineBreakCrLf) {
 }
 
 TEST(EditLoader, SeamsBetweenChunksLoseNothing) {
-    // The reader works in 4 MiB chunks: a CR LF pair and a UTF-8 sequence split by a seam,
-    // and a byte that is not UTF-8 far after the first chunk (the whole file is re-read).
+    // Small chunks put a seam after every byte of a UTF-8 sequence of each length, and between
+    // the halves of a CR LF pair; a byte that is not UTF-8 after the first chunk makes the
+    // whole file read again as Windows-1251.
     QTemporaryDir dir;
-    const size_t chunk = 4u << 20;
-    std::string bytes(chunk - 1, 'a');
-    bytes += "\r\n";
-    bytes += std::string(chunk - 3, 'b');
-    bytes += "\xd0\x9f\xd0\x9f"; // the first sequence straddles the second seam
-    LoadedText loaded = LoadTextFile(Write(dir, bytes));
+    constexpr size_t Chunk = 8;
+    const std::string sequences[] = {"\x41", "\xd0\x9f", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+    for (const std::string& sequence : sequences) {
+        for (size_t before = Chunk - sequence.size(); before < Chunk; ++before) {
+            SCOPED_TRACE(::testing::Message() << sequence.size() << "-byte sequence after "
+                                              << before << " bytes");
+            const std::string bytes = std::string(before, 'a') + sequence + "\r\nz";
+            const LoadedText loaded =
+                detail::LoadTextFileInChunks(Write(dir, bytes), TMemo::DefaultCapacity, Chunk);
+            EXPECT_EQ(loaded.Encoding, TextEncoding::Utf8);
+            EXPECT_EQ(loaded.Text, U(bytes));
+        }
+    }
+    for (size_t before = 0; before < Chunk; ++before) {
+        SCOPED_TRACE(::testing::Message() << "CR LF after " << before << " bytes");
+        const std::string bytes = std::string(before, 'a') + "\r\n" + std::string(Chunk, 'b') + "\xff";
+        const LoadedText loaded =
+            detail::LoadTextFileInChunks(Write(dir, bytes), TMemo::DefaultCapacity, Chunk);
+        EXPECT_EQ(loaded.Encoding, TextEncoding::Windows1251);
+        EXPECT_EQ(loaded.Text,
+                  std::u16string(before, u'a') + u"\r\n" + std::u16string(Chunk, u'b') + u"\u044F");
+    }
+    // The real chunk size: a sequence straddling the first seam.
+    std::string bytes(DefaultChunkBytes - 1, 'a');
+    bytes += "\xd0\x9f\r\n";
+    const LoadedText loaded = LoadTextFile(Write(dir, bytes));
     ASSERT_EQ(loaded.Encoding, TextEncoding::Utf8);
-    ASSERT_EQ(loaded.Text.size(), bytes.size() - 2);
-    EXPECT_EQ(loaded.Text.substr(chunk - 2, 4), u"a\r\nb");
-    EXPECT_EQ(loaded.Text.substr(loaded.Text.size() - 3), u"bПП");
+    EXPECT_EQ(loaded.Text.substr(DefaultChunkBytes - 2), u"a\u041F\r\n");
+}
 
-    bytes += "\xff";
-    loaded = LoadTextFile(Write(dir, bytes, "g.txt"));
-    EXPECT_EQ(loaded.Encoding, TextEncoding::Windows1251);
-    EXPECT_EQ(loaded.Text.size(), bytes.size());
-    EXPECT_EQ(loaded.Text.substr(chunk - 2, 4), u"a\r\nb");
+TEST(EditLoader, MemoryIsWhatTheTextNeeds) {
+    // Two-byte and three-byte characters: the text's buffer is reserved at its own size, not
+    // at the file's size in bytes.
+    QTemporaryDir dir;
+    for (const std::string& unit : {std::string("\xd0\x96"), std::string("\xe4\xb8\xad")}) {
+        std::string bytes;
+        for (int i = 0; i < 200000; ++i)
+            bytes += i % 50 == 49 ? std::string("\n") : unit;
+        const LoadedText loaded = LoadTextFile(Write(dir, bytes));
+        ASSERT_EQ(loaded.Encoding, TextEncoding::Utf8);
+        const size_t size = loaded.Text.size();
+        EXPECT_LE(loaded.Text.capacity(), size + size / 10) << unit.size() << "-byte characters";
+    }
+}
+
+TEST(EditLoader, AnEndlessStreamStopsAtTheCapacity) {
+    // A writer that never stops: reading ends with the capacity error once the bytes read
+    // give more characters than fit, not after three times as many bytes.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<size_t> written{0};
+    std::thread writer([&] {
+        const std::string block(4096, 'a');
+        for (;;) {
+            const ssize_t put = ::write(fds[1], block.data(), block.size());
+            if (put <= 0)
+                break;
+            written += static_cast<size_t>(put);
+        }
+        ::close(fds[1]);
+    });
+    constexpr int Capacity = 1 << 20;
+    const QString path = QString("/dev/fd/%1").arg(fds[0]);
+    EXPECT_THROW(detail::LoadTextFileInChunks(path, Capacity, 1 << 16), EOutOfResources);
+    ::close(fds[0]);
+    writer.join();
+    EXPECT_LT(written.load(), size_t(Capacity) + (1u << 20)); // what fits, a chunk, the pipe
 }
 
 TEST(EditLoader, ErrorsNameTheFullPath) {

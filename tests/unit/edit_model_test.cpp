@@ -21,6 +21,7 @@ float AdvanceOf(char16_t c) {
     case u'W': return 5;
     case u'i': return 1;
     case u'\r': case u'\n': return 3; // a lone CR or LF is drawn as a symbol
+    case u'\u0301': case u'\uFEFF': return 0; // a combining mark, a byte order mark
     default: return 2;
     }
 }
@@ -28,7 +29,7 @@ constexpr float TabWidth = 8;
 
 std::shared_ptr<FixedMetrics> Metrics() {
     auto m = std::make_shared<FixedMetrics>(2.f, TabWidth);
-    for (char16_t c : std::u16string(u"Wi\r\n"))
+    for (char16_t c : std::u16string(u"Wi\r\n\u0301\uFEFF"))
         m->Set(c, AdvanceOf(c));
     return m;
 }
@@ -95,6 +96,25 @@ struct Reference {
         return breaks;
     }
 
+    // Lines holding a character that needs shaping are wrapped by the metrics' layout, which
+    // for these metrics breaks between any two characters once the next one does not fit.
+    static bool NeedsShaping(const std::u16string& s) {
+        return std::any_of(s.begin(), s.end(), [](char16_t c) { return CharNeedsShaping(c); });
+    }
+    std::vector<int> ShapeBreaks(const std::u16string& s) const {
+        std::vector<int> breaks;
+        float x = 0;
+        for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+            const float a = s[i] == u'\t' ? 2 : AdvanceOf(s[i]);
+            if (x + a > Width && x > 0) {
+                breaks.push_back(i);
+                x = 0;
+            }
+            x += a;
+        }
+        return breaks;
+    }
+
     std::vector<Display> DisplayLines() const {
         std::vector<Display> lines;
         std::vector<int> starts = LineStarts();
@@ -102,8 +122,9 @@ struct Reference {
             const int start = starts[l];
             const int end = l + 1 < starts.size() ? starts[l + 1] - 2 : int(Text.size());
             int from = start;
+            const std::u16string line = Text.substr(start, end - start);
             if (Wrap)
-                for (int b : WrapBreaks(Text.substr(start, end - start))) {
+                for (int b : NeedsShaping(line) ? ShapeBreaks(line) : WrapBreaks(line)) {
                     lines.push_back({from, start + b});
                     from = start + b;
                 }
@@ -113,14 +134,19 @@ struct Reference {
     }
 };
 
-// Random characters; dense adds whole CR LF pairs often, for texts of many short lines.
+// Random characters; dense adds whole CR LF pairs often, for texts of many short lines. The
+// rare ones need shaping (a combining mark, Hebrew, a joiner, halves of an emoji), but for a
+// byte order mark, which is plain and of no width.
 std::u16string RandomText(std::mt19937& rng, int maxLength, bool dense = false) {
     static const std::u16string alphabet = u"aaaaabbbbbWi      \t\r\n\r\n\r\n";
+    static const std::u16string shaping = u"\u0301\u05D0\u200D\xD83D\xDE00\uFEFF";
     std::uniform_int_distribution<int> length(0, maxLength);
     std::uniform_int_distribution<int> pick(0, static_cast<int>(alphabet.size()) - 1);
+    std::uniform_int_distribution<int> rare(0, 99);
+    std::uniform_int_distribution<int> pickShaping(0, static_cast<int>(shaping.size()) - 1);
     std::u16string s(length(rng), u' ');
     for (char16_t& c : s)
-        c = alphabet[pick(rng)];
+        c = rare(rng) == 0 ? shaping[pickShaping(rng)] : alphabet[pick(rng)];
     if (dense)
         for (size_t i = 0; i + 1 < s.size(); i += 4) {
             s[i] = u'\r';
@@ -134,8 +160,13 @@ void ExpectSame(const TextModel& model, const Reference& ref, const std::string&
     ASSERT_EQ(model.Text(), ref.Text);
     const std::vector<int> starts = ref.LineStarts();
     ASSERT_EQ(model.HardLineCount(), static_cast<int>(starts.size()));
-    for (size_t l = 0; l < starts.size(); ++l)
+    for (size_t l = 0; l < starts.size(); ++l) {
         ASSERT_EQ(model.HardLineStart(static_cast<int>(l)), starts[l]) << "line " << l;
+        const int end = l + 1 < starts.size() ? starts[l + 1] - 2 : int(ref.Text.size());
+        ASSERT_EQ(model.Shaped(static_cast<int>(l)),
+                  Reference::NeedsShaping(ref.Text.substr(starts[l], end - starts[l])))
+            << "line " << l;
+    }
     const std::vector<Reference::Display> lines = ref.DisplayLines();
     ASSERT_EQ(model.DisplayCount(), static_cast<int>(lines.size()));
     for (size_t d = 0; d < lines.size(); ++d) {
@@ -164,6 +195,22 @@ void ExpectSame(const TextModel& model, const Reference& ref, const std::string&
     }
 }
 
+// While lines are still to be wrapped the display-line numbers are estimates, but the display
+// line holding a position must already be the exact one.
+void ExpectPositions(const TextModel& model, const Reference& ref, const std::string& step) {
+    SCOPED_TRACE(step);
+    const std::vector<Reference::Display> lines = ref.DisplayLines();
+    const int n = static_cast<int>(ref.Text.size());
+    size_t d = 0;
+    for (int pos = 0; pos <= n; pos += 1 + pos % 7) {
+        while (d + 1 < lines.size() && lines[d + 1].Start <= pos)
+            ++d;
+        const TextModel::DisplayLine got = model.DisplayAtChar(pos);
+        ASSERT_EQ(got.Start, lines[d].Start) << "pos " << pos;
+        ASSERT_EQ(got.End, lines[d].End) << "pos " << pos;
+    }
+}
+
 } // namespace
 
 TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
@@ -174,9 +221,15 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
         Reference ref;
         // Every third text has thousands of lines, so the index's blocks split and merge.
         const bool dense = seed % 3 == 0;
+        // Every fourth has tiny limits: the wrap runs in slices, long lines a part at a time,
+        // and edits land while it is under way.
+        const bool sliced = seed % 4 == 1;
+        if (sliced)
+            model.SetLimits(150, 30, 7);
         ref.Text = RandomText(rng, dense ? 8000 : 300, dense);
         model.SetText(std::u16string(ref.Text));
-        ExpectSame(model, ref, "load, seed " + std::to_string(seed));
+        if (!sliced)
+            ExpectSame(model, ref, "load, seed " + std::to_string(seed));
 
         for (int step = 0; step < (dense ? 60 : 250); ++step) {
             const int n = static_cast<int>(ref.Text.size());
@@ -194,9 +247,19 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
                 ref.Text.replace(start, removed, text);
                 model.Replace(start, removed, text);
             }
-            ExpectSame(model, ref,
-                       "seed " + std::to_string(seed) + " step " + std::to_string(step) +
-                           (kind == 0 ? " (wrap)" : " (edit)"));
+            const std::string name = "seed " + std::to_string(seed) + " step " +
+                                     std::to_string(step) + (kind == 0 ? " (wrap)" : " (edit)");
+            if (sliced) {
+                for (int k = std::uniform_int_distribution<int>(0, 3)(rng); k > 0; --k)
+                    model.WrapSlice(std::uniform_int_distribution<int>(1, 60)(rng));
+                ExpectPositions(model, ref, name);
+                if (step % 4 == 3) {
+                    model.FinishWrap();
+                    ExpectSame(model, ref, name);
+                }
+            } else {
+                ExpectSame(model, ref, name);
+            }
             if (HasFatalFailure())
                 return;
         }
@@ -225,6 +288,21 @@ TEST(EditModel, LongLineEditsReuseBreaksAndStayExact) {
         std::u16string text(std::uniform_int_distribution<int>(0, 3)(rng), u'x');
         if (!text.empty() && step % 3 == 0)
             text[0] = u' ';
+        // Now and then a character that needs shaping comes in, and later every one goes
+        // again: edits before, after and on shaped text, and the way back to plain breaks.
+        if (step % 20 == 4)
+            text = step % 40 == 4 ? u"\u0301" : u"\xD83D\xDE00";
+        if (step % 20 == 14) {
+            for (int at = n - 1; at >= 0; --at)
+                if (CharNeedsShaping(ref.Text[at])) {
+                    ref.Text.erase(at, 1);
+                    model.Replace(at, 1, u"");
+                    ExpectSame(model, ref, "removing shaped, step " + std::to_string(step));
+                    if (HasFatalFailure())
+                        return;
+                }
+            continue;
+        }
         ref.Text.replace(start, removed, text);
         model.Replace(start, removed, text);
         ExpectSame(model, ref, "step " + std::to_string(step));

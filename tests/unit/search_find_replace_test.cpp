@@ -1,15 +1,62 @@
 #include "shared/Search.h"
 
 #include "FakeMemo.h"
+#include "platform/edit/TMemo.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 using namespace dz;
 using dz::testing::FakeMemo;
 
 namespace {
+
+// The tables run on the fake and on the real edit control, so the fake cannot drift from
+// what the control does (positions inside pairs, case folding).
+struct Subject {
+    const char* Name;
+    std::function<std::unique_ptr<TCustomMemo>(const std::u16string&, int, int)> Make;
+};
+
+void EnsureApplication() {
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "search_find_replace_test";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    new QApplication(argc, argv); // lives until the process ends
+}
+
+const Subject Subjects[] = {
+    {"fake",
+     [](const std::u16string& text, int start, int length) -> std::unique_ptr<TCustomMemo> {
+         auto memo = std::make_unique<FakeMemo>(text);
+         memo->SetSelStart(start);
+         memo->SetSelLength(length);
+         return memo;
+     }},
+    {"TMemo",
+     [](const std::u16string& text, int start, int length) -> std::unique_ptr<TCustomMemo> {
+         EnsureApplication();
+         auto memo = std::make_unique<TMemo>();
+         memo->SetText(text);
+         memo->SetSelStart(start);
+         memo->SetSelLength(length);
+         return memo;
+     }},
+};
+
+std::u16string AllText(const TCustomMemo& memo) { return memo.TextRange(0, memo.TextLength()); }
+int WholeTextCopies(const TCustomMemo& memo) {
+    auto* fake = dynamic_cast<const FakeMemo*>(&memo);
+    return fake ? fake->WholeTextCopies : 0;
+}
 
 struct Sel {
     int Start, Length;
@@ -18,7 +65,7 @@ struct Sel {
 std::ostream& operator<<(std::ostream& os, const Sel& s) {
     return os << "(" << s.Start << "," << s.Length << ")";
 }
-Sel SelOf(const FakeMemo& m) { return {m.SelStart(), m.SelLength()}; }
+Sel SelOf(const TCustomMemo& m) { return {m.SelStart(), m.SelLength()}; }
 
 constexpr Sel Beep{-1, -1};
 
@@ -47,21 +94,54 @@ TEST(FindNext, PressesSelectTheNextOccurrenceOrBeepAndKeepTheSelection) {
         {"up from a selected occurrence", u"abxab", {3, 2}, u"ab", exactUp, {{0, 2}, Beep}},
         {"up from the caret inside one", u"abxab", {4, 0}, u"ab", exactUp, {{0, 2}}},
         {"up ignores what follows", u"xxab", {1, 0}, u"ab", exactUp, {Beep}},
+        // A lone CR or LF never matches half of a line end, nor half a pair a surrogate.
+        {"LF not inside a line end", u"x\r\ny\nz", {0, 0}, u"\n", exactDown, {{4, 1}, Beep}},
+        {"CR not inside a line end", u"a\r\nb\rc", {0, 0}, u"\r", exactDown, {{4, 1}, Beep}},
+        {"up, CR not inside a line end", u"a\rb\r\nc", {6, 0}, u"\r", exactUp, {{1, 1}, Beep}},
+        {"text ending in a CR", u"ab\r\nab\r", {0, 0}, u"b\r", exactDown, {{5, 2}, Beep}},
+        {"text starting with an LF", u"\r\nab\nab", {0, 0}, u"\nab", exactDown, {{4, 3}, Beep}},
+        {"half a surrogate pair", u"\xD83D\xDE00 \xDE00", {0, 0}, u"\xDE00", exactDown, {{3, 1}, Beep}},
+        {"a whole surrogate pair", u"a\xD83D\xDE00", {0, 0}, u"\xD83D\xDE00", exactDown, {{1, 2}, Beep}},
+        // Case folding beyond ASCII.
+        {"Cyrillic, any case", u"Привет ПРИВЕТ", {0, 0}, u"привет", anyCaseDown, {{0, 6}, {7, 6}, Beep}},
+        {"Cyrillic, match case", u"Ёлка ёлка", {0, 0}, u"ёлка", exactDown, {{5, 4}, Beep}},
+        {"beyond 16 bits, any case", u"x\xD801\xDC00y", {0, 0}, u"\xD801\xDC28Y", anyCaseDown, {{1, 3}, Beep}},
+        {"beyond 16 bits, match case", u"x\xD801\xDC00", {0, 0}, u"\xD801\xDC28", exactDown, {Beep}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        FakeMemo memo(c.Text, c.Start.Start, c.Start.Length);
-        Sel expected = c.Start;
-        for (const Sel& press : c.Presses) {
-            const bool found = FindNext(memo, c.What, c.Options);
-            EXPECT_EQ(found, !(press == Beep));
-            if (found)
-                expected = press;
-            EXPECT_EQ(SelOf(memo), expected);
+    for (const Subject& subject : Subjects)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << subject.Name << ": " << c.Name);
+            auto memo = subject.Make(c.Text, c.Start.Start, c.Start.Length);
+            Sel expected = c.Start;
+            for (const Sel& press : c.Presses) {
+                const bool found = FindNext(*memo, c.What, c.Options);
+                EXPECT_EQ(found, !(press == Beep));
+                if (found)
+                    expected = press;
+                EXPECT_EQ(SelOf(*memo), expected);
+            }
+            EXPECT_EQ(AllText(*memo), c.Text);
+            EXPECT_EQ(WholeTextCopies(*memo), 0);
         }
-        EXPECT_EQ(memo.Store(), c.Text);
-        EXPECT_EQ(memo.WholeTextCopies, 0);
-    }
+}
+
+TEST(Selection, PositionsInsideAPairMoveToItsStart) {
+    // (text, start, length) given -> the selection the text area keeps.
+    const struct {
+        std::u16string Text;
+        Sel Given, Kept;
+    } cases[] = {
+        {u"a\r\nb", {2, 0}, {1, 0}},
+        {u"a\r\nb", {0, 2}, {0, 1}},
+        {u"a\xD83D\xDE00" u"b", {2, 2}, {1, 2}},
+        {u"ab", {5, 3}, {2, 0}},
+    };
+    for (const Subject& subject : Subjects)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(subject.Name);
+            auto memo = subject.Make(c.Text, c.Given.Start, c.Given.Length);
+            EXPECT_EQ(SelOf(*memo), c.Kept);
+        }
 }
 
 TEST(FindNext, FindsBeyondTheSixteenBitRange) {
@@ -99,19 +179,23 @@ TEST(Replace, OnePressReplacesOneOccurrenceWithoutUndo) {
         {"empty replacement deletes", u"xabab", {0, 0}, u"ab", u"", true, false, u"xab", {1, 0}, 1, false},
         {"read-only text refuses", u"xabab", {1, 2}, u"ab", u"Q", true, true, u"xabab", {1, 2}, 0, true},
         {"empty search text", u"xabab", {0, 0}, u"", u"Q", true, false, u"xabab", {0, 0}, 0, true},
+        {"a line end stays whole", u"a\r\nb\n", {0, 0}, u"\n", u"X", true, false, u"a\r\nbX", {5, 0}, 1, false},
+        {"only half a line end", u"a\r\nb", {0, 0}, u"\r", u"", true, false, u"a\r\nb", {0, 0}, 0, true},
+        {"Cyrillic, any case", u"ДА", {0, 0}, u"да", u"нет", false, false, u"нет", {3, 0}, 1, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        FakeMemo memo(c.Text, c.Start.Start, c.Start.Length);
-        memo.SetReadOnly(c.ReadOnly);
-        const ReplaceOutcome outcome = Replace(memo, c.What, c.With, c.MatchCase);
-        EXPECT_EQ(memo.Store(), c.ResultText);
-        EXPECT_EQ(SelOf(memo), c.Result);
-        EXPECT_EQ(outcome.Replaced, c.Replaced);
-        EXPECT_EQ(outcome.Beep, c.Beep);
-        EXPECT_FALSE(memo.CanUndo()); // Undo never brings a replaced text back
-        EXPECT_EQ(memo.WholeTextCopies, 0);
-    }
+    for (const Subject& subject : Subjects)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << subject.Name << ": " << c.Name);
+            auto memo = subject.Make(c.Text, c.Start.Start, c.Start.Length);
+            memo->SetReadOnly(c.ReadOnly);
+            const ReplaceOutcome outcome = Replace(*memo, c.What, c.With, c.MatchCase);
+            EXPECT_EQ(AllText(*memo), c.ResultText);
+            EXPECT_EQ(SelOf(*memo), c.Result);
+            EXPECT_EQ(outcome.Replaced, c.Replaced);
+            EXPECT_EQ(outcome.Beep, c.Beep);
+            EXPECT_FALSE(memo->CanUndo()); // Undo never brings a replaced text back
+            EXPECT_EQ(WholeTextCopies(*memo), 0);
+        }
 }
 
 TEST(ReplaceAll, ReplacesFromTheSelectionToTheEndAndAlwaysBeeps) {
@@ -126,19 +210,25 @@ TEST(ReplaceAll, ReplacesFromTheSelectionToTheEndAndAlwaysBeeps) {
         {"deleting brings no new match", u"aabb", {0, 0}, u"ab", u"", true, false, u"ab", {1, 0}, 1, true},
         {"read-only text ends the loop", u"aaa", {0, 1}, u"a", u"aa", true, true, u"aaa", {0, 1}, 0, true},
         {"read-only, stops at the first", u"xxaa", {0, 0}, u"a", u"aa", true, true, u"xxaa", {2, 1}, 0, true},
+        {"lone CRs, not those of line ends", u"a\r\nb\rc\r\n\r", {0, 0}, u"\r", u"", true, false, u"a\r\nbc\r\n", {7, 0}, 2, true},
+        {"lone LFs, not those of line ends", u"\n\r\n\n", {0, 0}, u"\n", u"-", true, false, u"-\r\n-", {4, 0}, 2, true},
+        {"beyond 16 bits, any case", u"\xD801\xDC00.\xD801\xDC28", {0, 0}, u"\xD801\xDC00", u"d", false, false, u"d.d", {3, 0}, 2, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        FakeMemo memo(c.Text, c.Start.Start, c.Start.Length);
-        memo.SetReadOnly(c.ReadOnly);
-        const ReplaceOutcome outcome = ReplaceAll(memo, c.What, c.With, c.MatchCase);
-        EXPECT_EQ(memo.Store(), c.ResultText);
-        EXPECT_EQ(SelOf(memo), c.Result);
-        EXPECT_EQ(outcome.Replaced, c.Replaced);
-        EXPECT_EQ(outcome.Beep, c.Beep);
-        EXPECT_LE(memo.ReplaceSelCalls, 1);
-        EXPECT_EQ(memo.WholeTextCopies, 0);
-    }
+    for (const Subject& subject : Subjects)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << subject.Name << ": " << c.Name);
+            auto memo = subject.Make(c.Text, c.Start.Start, c.Start.Length);
+            memo->SetReadOnly(c.ReadOnly);
+            const ReplaceOutcome outcome = ReplaceAll(*memo, c.What, c.With, c.MatchCase);
+            EXPECT_EQ(AllText(*memo), c.ResultText);
+            EXPECT_EQ(SelOf(*memo), c.Result);
+            EXPECT_EQ(outcome.Replaced, c.Replaced);
+            EXPECT_EQ(outcome.Beep, c.Beep);
+            if (auto* fake = dynamic_cast<FakeMemo*>(memo.get())) {
+                EXPECT_LE(fake->ReplaceSelCalls, 1);
+            }
+            EXPECT_EQ(WholeTextCopies(*memo), 0);
+        }
 }
 
 // The loop as the dialog's steps describe it, one occurrence at a time: the pieces that

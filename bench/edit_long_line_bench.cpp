@@ -1,0 +1,184 @@
+// The plain edit control on one very long line: a repaint of the whole view, a keystroke and a
+// caret blink with the caret in the middle of a 10 MB and a 100 MB single line, word wrap on
+// and off, the line plain or holding one character that needs shaping; and the longest pause
+// of the event loop while such a line is wrapped in the background. 12 pt Times New Roman, an
+// 800 x 600 control, offscreen. See bench/README.md.
+
+#include "bench/QtBenchmarkMain.h"
+#include "platform/edit/TMemo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+
+using namespace dz;
+
+namespace {
+
+const char16_t* const Words[] = {u"lorem", u"ipsum", u"dolor", u"sit", u"amet", u"consectetur",
+                                 u"adipiscing", u"elit", u"sed", u"do", u"eiusmod", u"tempor"};
+
+// One line of words, no line end; with shaped, one combining mark near its start.
+std::u16string OneLine(size_t size, bool shaped) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> word(0, std::size(Words) - 1);
+    std::u16string text;
+    text.reserve(size + 20);
+    while (text.size() < size) {
+        text += Words[word(rng)];
+        text += u' ';
+    }
+    text.resize(size);
+    if (shaped)
+        text[100] = u'\u0301';
+    return text;
+}
+
+struct Case {
+    int Megabytes;
+    bool Wrap, Shaped;
+    bool operator==(const Case& o) const {
+        return Megabytes == o.Megabytes && Wrap == o.Wrap && Shaped == o.Shaped;
+    }
+};
+
+Case CaseOf(const benchmark::State& state) {
+    return {static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0};
+}
+
+// One memo at a time (a 100 MB line takes 200 MB of store), the caret in the middle.
+TMemo& MemoFor(const Case& c) {
+    // Left to the end of the process, which outlives the application object.
+    static TMemo* memo = nullptr;
+    static Case current{0, false, false};
+    if (!memo || !(current == c)) {
+        delete memo;
+        memo = new TMemo();
+        QFont font("Times New Roman");
+        font.setPointSize(12);
+        memo->SetFont(font);
+        memo->SetWordWrap(c.Wrap);
+        memo->resize(800, 600);
+        memo->show();
+        memo->SetText(OneLine(size_t(c.Megabytes) << 20, c.Shaped));
+        memo->FinishWrap();
+        memo->setFocus();
+        memo->SetSelStart(memo->TextLength() / 2);
+        // The first edit moves the store's gap to the caret (a copy of the text, once).
+        memo->ReplaceSel(u"x", true);
+        memo->SetSel(memo->SelStart() - 1, memo->SelStart());
+        memo->ReplaceSel(u"", true);
+        memo->viewport()->repaint();
+        QCoreApplication::processEvents();
+        current = c;
+    }
+    return *memo;
+}
+
+std::string Label(const Case& c) {
+    return std::to_string(c.Megabytes) + " MB line, wrap " + (c.Wrap ? "on" : "off") +
+           (c.Shaped ? ", shaped" : ", plain");
+}
+
+void Repaint(benchmark::State& state) {
+    const Case c = CaseOf(state);
+    TMemo& memo = MemoFor(c);
+    for (auto _ : state)
+        memo.viewport()->repaint();
+    state.SetLabel(Label(c));
+}
+
+// A typed character and a Backspace, each with the repaint it asks for.
+void Keystroke(benchmark::State& state) {
+    const Case c = CaseOf(state);
+    TMemo& memo = MemoFor(c);
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    for (auto _ : state) {
+        QApplication::sendEvent(&memo, &x);
+        memo.viewport()->repaint();
+        QApplication::sendEvent(&memo, &back);
+        memo.viewport()->repaint();
+    }
+    state.SetLabel(Label(c) + ", per two keys");
+}
+
+// What one blink costs: the caret's own small repaint.
+void CaretBlink(benchmark::State& state) {
+    const Case c = CaseOf(state);
+    TMemo& memo = MemoFor(c);
+    const QRect caret = memo.CharacterRect(memo.SelStart()).adjusted(-1, 0, 1, 0);
+    for (auto _ : state)
+        memo.viewport()->repaint(caret);
+    state.SetLabel(Label(c));
+}
+
+// CPU time of this thread, in seconds: on a busy machine the wall time of a pause counts
+// the other processes' turns too.
+double ThreadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The longest time the event loop waits while a width change re-wraps the line in the
+// background (a zero timer stamps every turn of the loop).
+void RewrapPause(benchmark::State& state) {
+    const Case c = CaseOf(state);
+    TMemo& memo = MemoFor(c);
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        double lastCpu = ThreadCpu(), longestCpu = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            const double cpu = ThreadCpu();
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
+            lastCpu = cpu;
+        });
+        tick.start(0);
+        // The width changes inside the event loop, as a resize of the window does it.
+        QTimer::singleShot(1, &memo, [&] { memo.resize(narrow ? 700 : 800, 600); });
+        QCoreApplication::processEvents();
+        while (memo.WrapPending() || clock.elapsed() < 10)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(longest / 1e9);
+        state.counters["longest pause, CPU ms"] = longestCpu * 1e3;
+    }
+    state.SetLabel(Label(c) + ", longest pause");
+}
+
+void Cases(benchmark::internal::Benchmark* b) {
+    for (int mb : {10, 100})
+        for (int wrap : {0, 1})
+            for (int shaped : {0, 1})
+                b->Args({mb, wrap, shaped});
+}
+
+BENCHMARK(Repaint)->Apply(Cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(Keystroke)->Apply(Cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(CaretBlink)->Apply(Cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(RewrapPause)
+    ->Args({100, 1, 0})
+    ->Args({10, 1, 1})
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+DADODEZ_QT_BENCHMARK_MAIN()
