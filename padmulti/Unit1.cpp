@@ -87,6 +87,7 @@ TForm1::TForm1(QWidget* parent)
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addPermanentWidget(StatusPanel, 1);
     setStatusBar(StatusBar1);
+    SetUpDocumentSwitching();
 
     // Key preview: the frame sees key presses and clicks before the control they go to.
     qApp->installEventFilter(this);
@@ -133,6 +134,7 @@ void TForm1::PlaceOnScreen() {
 TForm4* TForm1::CreateDocument() {
     auto* document = new TForm4;
     document->OnCloseQuery = [this](TForm4& closing) { DocumentCloseQuery(closing); };
+    document->installEventFilter(documentCloseWatcher_);
     ClientArea->addSubWindow(document);
     // Centred in the client area, or at its corner when the area is smaller. Placed before
     // it is shown: the area shows it maximised at once when the active one is maximised,

@@ -180,6 +180,9 @@ private:
     void RunFirstActivation();
     void CommitData(QSessionManager& manager);
     bool IsOwnInputEvent(QObject* watched, QEvent* event);
+    // Ctrl+F6 and the document that becomes active after a close (Unit1_windows.cpp).
+    void SetUpDocumentSwitching();
+    QObject* documentCloseWatcher_ = nullptr;
 
     QStringList commandLine_;
     bool startupRunning_ = false;

@@ -53,11 +53,9 @@ void TForm1::Goto1Click() {
         return;
     // Ok looks the document up at its own press.
     dz::Goto_dialog->Target = [this]() -> dz::TCustomMemo* { return ActiveMemo(*this); };
-    // Shown as a form is shown: made visible and brought to the front, so a second Go to
-    // finds the dialog that the frame had covered; its field keeps its text.
-    dz::Goto_dialog->show();
-    dz::Goto_dialog->raise();
-    dz::Goto_dialog->activateWindow();
+    // Shown as a form is shown: made visible and brought to the front (and kept above the
+    // frame while shown); its field keeps its text.
+    dz::Goto_dialog->ShowAbove(this);
 }
 
 void TForm1::FindDialog1Find(dz::TFindDialog* Sender) {

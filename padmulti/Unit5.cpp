@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/Colors.h"
 #include "platform/edit/TMemo.h"
+#include "platform/edit/TextStore.h"
 #include "shared/MenuItem.h"
 
 #include <QChar>
@@ -19,27 +20,29 @@ TForm5* Form5 = nullptr;
 
 namespace {
 
-// Texts are compared a piece at a time, so that no comparison copies a large text whole.
-constexpr int ComparePiece = 1 << 20;
+// Texts are copied and compared a piece at a time, so that no step copies a large text whole.
+constexpr int Piece = 1 << 18;
 
-int CommonPrefix(const dz::TMemo& a, const dz::TMemo& b, int limit) {
-    int same = 0;
+// The length of the common part of a and b that starts at from, looked for up to limit.
+int SameFrom(const dz::TMemo& a, const dz::TMemo& b, int from, int limit) {
+    int same = from;
     while (same < limit) {
-        const int count = std::min(ComparePiece, limit - same);
+        const int count = std::min(Piece, limit - same);
         const std::u16string x = a.TextRange(same, count), y = b.TextRange(same, count);
         const auto diff = std::mismatch(x.begin(), x.end(), y.begin());
         same += static_cast<int>(diff.first - x.begin());
         if (diff.first != x.end())
             break;
     }
-    return same;
+    return same - from;
 }
 
-int CommonSuffix(const dz::TMemo& a, const dz::TMemo& b, int limit) {
+// The same from the ends of a and b, skipping their last skip characters.
+int SameBefore(const dz::TMemo& a, const dz::TMemo& b, int skip, int limit) {
     const int endA = a.TextLength(), endB = b.TextLength();
-    int same = 0;
+    int same = skip;
     while (same < limit) {
-        const int count = std::min(ComparePiece, limit - same);
+        const int count = std::min(Piece, limit - same);
         const std::u16string x = a.TextRange(endA - same - count, count);
         const std::u16string y = b.TextRange(endB - same - count, count);
         const auto diff = std::mismatch(x.rbegin(), x.rend(), y.rbegin());
@@ -47,7 +50,7 @@ int CommonSuffix(const dz::TMemo& a, const dz::TMemo& b, int limit) {
         if (diff.first != x.rend())
             break;
     }
-    return same;
+    return same - skip;
 }
 
 // A boundary between CR and LF or inside a surrogate pair: the text area would move a
@@ -60,14 +63,29 @@ bool SplitsACharacter(const dz::TMemo& memo, int pos) {
            (QChar::isHighSurrogate(around[0]) && QChar::isLowSurrogate(around[1]));
 }
 
+// A copy of a text area's text with room to grow: the first edits made in the copy widen
+// its gap in place instead of moving the whole text into a larger buffer.
+std::u16string CopyWithRoom(const dz::TMemo& memo) {
+    const int n = memo.TextLength();
+    std::u16string copy;
+    copy.reserve(static_cast<size_t>(n) + n / 8 + 65536);
+    // Fresh memory is handed out in large pages where the system has them: far fewer faults.
+    dz::TextStore::AdviseHugePages(copy);
+    for (int pos = 0; pos < n; pos += Piece)
+        copy += memo.TextRange(pos, Piece);
+    return copy;
+}
+
 } // namespace
 
-bool CarryText(const dz::TMemo& from, dz::TMemo& to) {
-    const int n = from.TextLength(), m = to.TextLength();
-    int prefix = CommonPrefix(from, to, std::min(n, m));
+bool CarryText(const dz::TMemo& from, dz::TMemo& to, int samePrefix, int sameSuffix) {
+    const int n = from.TextLength(), m = to.TextLength(), shorter = std::min(n, m);
+    samePrefix = std::clamp(samePrefix, 0, shorter);
+    sameSuffix = std::clamp(sameSuffix, 0, shorter - samePrefix);
+    int prefix = samePrefix + SameFrom(from, to, samePrefix, shorter - sameSuffix);
     if (prefix == n && n == m)
         return false;
-    int suffix = CommonSuffix(from, to, std::min(n, m) - prefix);
+    int suffix = sameSuffix + SameBefore(from, to, sameSuffix, shorter - prefix);
     // Only the part between the common start and the common end is replaced; its ends must
     // fall between characters of the target.
     if (SplitsACharacter(to, prefix))
@@ -111,6 +129,10 @@ TForm5::TForm5(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOn
     layout->addWidget(Memo1);
     setFocusProxy(Memo1);
 
+    connect(Memo1, &dz::TMemo::TextEdited, this,
+            [this](int start, int, int inserted) { ViewEdited(start, inserted); });
+    connect(Memo1, &dz::TMemo::Changed, this, [this] { ViewChanged(); });
+
     // Key preview: the form sees the keys before its text area.
     Memo1->installEventFilter(this);
     installEventFilter(this);
@@ -122,11 +144,17 @@ TForm5::~TForm5() {
         Form5 = nullptr;
 }
 
-void TForm5::ShowDocument(const dz::TMemo& document) {
+void TForm5::ShowDocument(dz::TMemo& document) {
     // The old text goes before the copy is made, so a large document is held at most twice.
-    Memo1->SetText(std::u16string());
-    Memo1->SetText(document.Text());
+    ReleaseText();
+    Memo1->SetText(CopyWithRoom(document));
     CarryAppearance(document, *Memo1);
+    // From here on the view's edits narrow what is known to be the same as the document.
+    disconnect(sourceEdits_);
+    source_ = &document;
+    sourceEdited_ = false;
+    sourceEdits_ = connect(&document, &dz::TMemo::TextEdited, this, [this] { sourceEdited_ = true; });
+    samePrefix_ = sameSuffix_ = Memo1->TextLength();
     // Full screen is how a window covers the screen on top of the others here: the window
     // manager takes its frame away and stacks it above every window, panels included.
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -137,14 +165,40 @@ void TForm5::ShowDocument(const dz::TMemo& document) {
     Memo1->setFocus();
 }
 
+void TForm5::ReleaseText() {
+    // An empty string short enough to live inside the string object would be copied into
+    // the text area's buffer, which would then keep its size; one with a buffer of its own
+    // takes the old buffer's place, and the old one is freed.
+    std::u16string empty;
+    empty.reserve(64);
+    Memo1->SetText(std::move(empty));
+}
+
+void TForm5::ViewEdited(int start, int inserted) {
+    editReported_ = true;
+    samePrefix_ = std::min(samePrefix_, start);
+    sameSuffix_ = std::min(sameSuffix_, Memo1->TextLength() - (start + inserted));
+}
+
+void TForm5::ViewChanged() {
+    // A change that came without its details: nothing is known to be the same any more.
+    if (!editReported_)
+        samePrefix_ = sameSuffix_ = 0;
+    editReported_ = false;
+}
+
 void TForm5::FormKeyPress(char16_t& key) {
     if (key != 27)
         return;
     key = 0;
     hide();
     if (TForm4* active = Form1 ? Form1->ActiveDocument() : nullptr) {
-        CarryText(*Memo1, *active->Memo1);
-        CarryAppearance(*Memo1, *active->Memo1);
+        dz::TMemo& target = *active->Memo1;
+        // What the view's edits left alone is known to be the same in the document it was
+        // copied from, as long as nothing changed that document meanwhile.
+        const bool known = &target == source_ && !sourceEdited_;
+        CarryText(*Memo1, target, known ? samePrefix_ : 0, known ? sameSuffix_ : 0);
+        CarryAppearance(*Memo1, target);
     }
     Hide();
 }
@@ -153,7 +207,9 @@ void TForm5::Hide() {
     hide();
     // Nothing shows the hidden view's text and the next opening replaces it: a large text
     // is not kept twice meanwhile.
-    Memo1->SetText(std::u16string());
+    ReleaseText();
+    disconnect(sourceEdits_);
+    source_ = nullptr;
     if (Form1) {
         Form1->raise();
         Form1->activateWindow();

@@ -4,6 +4,8 @@
 // and colours back into the active document) or by its own close (which carries nothing).
 // While it is shown, the main menu's shortcuts still reach the frame.
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
 namespace dz {
@@ -21,7 +23,7 @@ public:
 
     // Shows the view over the whole primary screen, on top of every window, with a copy of
     // the document's text, font and colours.
-    void ShowDocument(const dz::TMemo& document);
+    void ShowDocument(dz::TMemo& document);
 
     // Esc (character 27): hides the view and carries it back into the frame's active
     // document, if there is one. Other characters go to the text area.
@@ -33,13 +35,27 @@ protected:
 
 private:
     void Hide();
+    void ReleaseText();
+    void ViewEdited(int start, int inserted);
+    void ViewChanged();
+
+    // The document the view was copied from, and how much of the view's text is known to be
+    // the same as that document's: its first samePrefix_ and its last sameSuffix_ characters.
+    QPointer<dz::TMemo> source_;
+    QMetaObject::Connection sourceEdits_;
+    bool sourceEdited_ = false;
+    bool editReported_ = false;
+    int samePrefix_ = 0;
+    int sameSuffix_ = 0;
 };
 
-// Gives a text area another one's text, font and colours. The text is compared first and
-// only the part that differs is replaced, so a large unchanged text is never copied; a
-// change counts as an edit (the target becomes modified, its caret goes to the start and
-// there is nothing to undo). Returns whether the text differed.
-bool CarryText(const dz::TMemo& from, dz::TMemo& to);
+// Gives a text area another one's text. The texts are compared first and only the part that
+// differs is replaced, so a large unchanged text is never copied; a change counts as an edit
+// (the target becomes modified, its caret goes to the start and there is nothing to undo).
+// The caller may know that the first samePrefix and the last sameSuffix characters are the
+// same in both; they are not compared again. Returns whether the text differed.
+bool CarryText(const dz::TMemo& from, dz::TMemo& to, int samePrefix = 0, int sameSuffix = 0);
+// Gives a text area another one's font and colours.
 void CarryAppearance(const dz::TMemo& from, dz::TMemo& to);
 
 // The program's full-screen view, once created.

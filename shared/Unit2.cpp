@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -53,6 +54,19 @@ TGoto_dialog::TGoto_dialog(QWidget* parent) : QDialog(parent) {
 TGoto_dialog::~TGoto_dialog() {
     if (Goto_dialog == this)
         Goto_dialog = nullptr;
+}
+
+void TGoto_dialog::ShowAbove(QWidget* owner) {
+    // Without a window it belongs to, the window manager would tie the dialog to a hidden
+    // window of the application: a click in the main window would then bury it.
+    if (owner && !parentWidget()) {
+        winId();
+        owner->window()->winId();
+        windowHandle()->setTransientParent(owner->window()->windowHandle());
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 void TGoto_dialog::showEvent(QShowEvent* event) {

@@ -101,6 +101,20 @@ private slots:
         QCOMPARE(scene.Dialogs.Asked.size(), size_t(changed ? 1 : 0));
     }
 
+    void EscCarriesTheViewsTextAfterEditsOnEitherSide() {
+        // Typed in the view, and the document changed behind it (by a menu command, say):
+        // the document ends with exactly the view's text.
+        Scene scene(u"abc");
+        scene.Frame->Fullscreen1->Click();
+        QTest::keyClicks(scene.View.Memo1, "Z");
+        scene.Memo().SetSel(1, 2);
+        scene.Memo().ReplaceSel(u"X", true);
+        scene.Memo().SetModified(false);
+        scene.Escape();
+        QCOMPARE(scene.Memo().Text(), std::u16string(u"Zabc"));
+        QVERIFY(scene.Memo().Modified());
+    }
+
     void TheViewCoversThePrimaryScreenOnTopAndKeepsItsWrap() {
         Scene scene(u"text");
         scene.Frame->Fullscreen1->Click();

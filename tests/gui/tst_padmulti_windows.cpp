@@ -1,0 +1,84 @@
+// How the frame's windows behave together: switching documents by key, the document that
+// becomes active when another closes, and the go-to dialog's place above the frame.
+
+#include "PadmultiFixture.h"
+
+#include "platform/Dialogs.h"
+#include "platform/edit/TMemo.h"
+#include "shared/Unit2.h"
+
+#include <QMdiArea>
+#include <QWindow>
+
+class PadmultiWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void CtrlF6AndCtrlTabGoToTheNextDocument_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+F6") << int(Qt::Key_F6);
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab);
+    }
+    void CtrlF6AndCtrlTabGoToTheNextDocument() {
+        QFETCH(int, key);
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        TForm4* first = frame->ActiveDocument();
+        frame->Create1Click();
+        TForm4* second = frame->ActiveDocument();
+        QVERIFY(second != first);
+        QTest::keyClick(second->Memo1, Qt::Key(key), Qt::ControlModifier);
+        QTRY_COMPARE(frame->ActiveDocument(), first);
+        QTest::keyClick(first->Memo1, Qt::Key(key), Qt::ControlModifier);
+        QTRY_COMPARE(frame->ActiveDocument(), second);
+        // The key moved between documents and typed nothing.
+        QVERIFY(first->Memo1->Text().empty() && second->Memo1->Text().empty());
+    }
+
+    void AfterACloseTheDocumentActiveBeforeItIsActiveAgain_data() {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("maximised") << true;
+        QTest::newRow("normal") << false;
+    }
+    void AfterACloseTheDocumentActiveBeforeItIsActiveAgain() {
+        QFETCH(bool, maximised);
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        TForm4* first = frame->ActiveDocument();
+        if (!maximised)
+            first->showNormal();
+        frame->Create1Click();
+        TForm4* second = frame->ActiveDocument();
+        frame->Create1Click();
+        TForm4* third = frame->ActiveDocument();
+        frame->Create1Click();
+        TForm4* fourth = frame->ActiveDocument();
+        // Used in the order third, first, fourth: closing fourth goes back to first, then
+        // closing first goes back to third.
+        for (TForm4* document : {third, first, fourth})
+            frame->ClientArea->setActiveSubWindow(document);
+        QVERIFY(fourth->close());
+        QTRY_COMPARE(frame->ActiveDocument(), first);
+        QCOMPARE(frame->ClientArea->activeSubWindow(), first);
+        QVERIFY(first->close());
+        QTRY_COMPARE(frame->ClientArea->activeSubWindow(), third);
+        QVERIFY(second->isVisible());
+    }
+
+    void GoToStaysAboveTheFrame() {
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        dz::TGoto_dialog gotoDialog; // created on its own, as the program creates it
+        frame->Goto1Click();
+        QVERIFY(gotoDialog.isVisible());
+        QVERIFY(gotoDialog.windowHandle());
+        QCOMPARE(gotoDialog.windowHandle()->transientParent(), frame->windowHandle());
+        gotoDialog.hide();
+    }
+};
+
+DADODEZ_GUI_TEST_MAIN(PadmultiWindowsTest)
+#include "tst_padmulti_windows.moc"
