@@ -391,11 +391,10 @@ void TestPadsingle::failedCommandLineLoad() {
     QCOMPARE(form->FileName, QString("untitled"));
     QCOMPARE(form->memo1->FontColor(), 255);
     QCOMPARE(form->memo1->Font().pointSize(), 12); // the lines from the bad one on: defaults
-    // The close writes no value that was never read: the face the window fell back to stays
-    // out of the file (the damaged number becomes its default, as the presets file has it).
+    // The close writes no value that was never read: the damaged line and the lines after it
+    // keep their stored bytes, not the defaults the window fell back to.
     QVERIFY(form->close());
-    QCOMPARE(PadsingleSandbox::Read(sandbox.Presets),
-             QByteArray("255\r\n16777215\r\n12\r\nDejaVu Serif\r\nenglish\r\n"));
+    QCOMPARE(PadsingleSandbox::Read(sandbox.Presets), presets);
     // A file that does not exist yet keeps its name, so Save creates it.
     auto fresh = sandbox.Start({sandbox.FilePath("new.rtf")});
     QCOMPARE(fresh->Caption(), QString("new.rtf - Tevrin Dadodez"));
