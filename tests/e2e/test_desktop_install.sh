@@ -15,14 +15,11 @@ done
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
-# Every program the build made is installed with its desktop files.
 ids=()
 for program in padmulti padsingle; do
-    [ -x "$DADODEZ_BIN/$program" ] || continue
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
     ids+=("com.tevrin.${program^}")
 done
-[ ${#ids[@]} -gt 0 ] || fail "no program was built"
 
 apps=$prefix/share/applications
 for id in "${ids[@]}"; do
@@ -46,13 +43,9 @@ for id in "${ids[@]}"; do
     done
 done
 
-if [ -f "$apps/com.tevrin.Padmulti.desktop" ]; then
-    grep -qx 'MimeType=text/plain;' "$apps/com.tevrin.Padmulti.desktop" || fail "padmulti's types"
-    grep -qx 'Exec=padmulti %F' "$apps/com.tevrin.Padmulti.desktop" || fail "padmulti takes files"
-fi
-if [ -f "$apps/com.tevrin.Padsingle.desktop" ]; then
-    grep -qx 'MimeType=text/rtf;application/rtf;text/plain;' "$apps/com.tevrin.Padsingle.desktop" ||
-        fail "padsingle's types"
-    grep -qx 'Exec=padsingle %f' "$apps/com.tevrin.Padsingle.desktop" || fail "padsingle takes a file"
-fi
+grep -qx 'MimeType=text/plain;' "$apps/com.tevrin.Padmulti.desktop" || fail "padmulti's types"
+grep -qx 'Exec=padmulti %F' "$apps/com.tevrin.Padmulti.desktop" || fail "padmulti takes files"
+grep -qx 'MimeType=text/rtf;application/rtf;text/plain;' "$apps/com.tevrin.Padsingle.desktop" ||
+    fail "padsingle's types"
+grep -qx 'Exec=padsingle %f' "$apps/com.tevrin.Padsingle.desktop" || fail "padsingle takes a file"
 echo "installed tree is complete and valid"
