@@ -6,8 +6,7 @@ PID is a padmulti started on DOCUMENT, a file holding "first line\\nsecond line\
 its window (X id WINDOW) active. Reads the window titles, the document's text area, the menus with their
 enabled states and the status bar; follows typing through the text-changed and caret events;
 sets the text through the editable-text interface and saves it; uses the go-to dialog without
-a mouse. Parts of the program that do not exist yet are reported as skipped; anything else
-that differs is a fault (exit status 1).
+a mouse. Anything that differs is a fault (exit status 1).
 """
 import os
 import re
@@ -96,9 +95,7 @@ def find_menu(app):
 
 def check_menus(app):
     bar, menus = find_menu(app)
-    if bar is None or 'File' not in menus:
-        log('SKIPPED menus: the main menu is not built yet')
-        return None
+    check(bar is not None and 'File' in menus, 'no main menu with a File menu')
     check([A.name(m) for m in A.children(bar)] == [m for m, _ in MENUS],
           'menu bar reads %r' % [A.name(m) for m in A.children(bar)])
     for title, want in MENUS:
@@ -148,15 +145,14 @@ def main(pid, doc, window):
           'line at 13: %r %d %d' % (line.content, line.start_offset, line.end_offset))
 
     menus = check_menus(app)
-    if menus:
-        # Reachable by keyboard: the access key opens the menu with its first item focused.
-        subprocess.run(['xdotool', 'key', 'alt+f'], check=True)
-        popup = lambda: [c for c in A.children(menus['File']) if A.role(c) == 'popup menu'][0]  # noqa: E731
-        check(pump(lambda: 'showing' in A.states(popup()), 5), 'Alt+F did not open the File menu')
-        check(pump(lambda: 'focused' in A.states(entries(menus['File'])[0]), 5),
-              'Alt+F left Create without the focus')
-        subprocess.run(['xdotool', 'key', 'Escape', 'Escape'], check=True)
-        check(pump(lambda: 'showing' not in A.states(popup()), 5), 'Escape left the File menu open')
+    # Reachable by keyboard: the access key opens the menu with its first item focused.
+    subprocess.run(['xdotool', 'key', 'alt+f'], check=True)
+    popup = lambda: [c for c in A.children(menus['File']) if A.role(c) == 'popup menu'][0]  # noqa: E731
+    check(pump(lambda: 'showing' in A.states(popup()), 5), 'Alt+F did not open the File menu')
+    check(pump(lambda: 'focused' in A.states(entries(menus['File'])[0]), 5),
+          'Alt+F left Create without the focus')
+    subprocess.run(['xdotool', 'key', 'Escape', 'Escape'], check=True)
+    check(pump(lambda: 'showing' not in A.states(popup()), 5), 'Escape left the File menu open')
 
     status = status_text(app)
     if status:
@@ -219,64 +215,58 @@ def main(pid, doc, window):
     check(memo.insert_text(0, 'new ', 4), 'InsertText refused')
     expected = 'new text\r\nline two!'
     check(A.read_text(memo) == expected, 'after editing: %r' % A.read_text(memo))
-    if menus:
-        A.do_action_nowait(item(menus, 'File', 'Save'))
-        saved = lambda: open(doc, 'rb').read() == expected.encode()  # noqa: E731
-        check(pump(saved, 5), 'File > Save wrote %r' % open(doc, 'rb').read())
-        log('saved through File > Save: %r' % open(doc, 'rb').read())
-    else:
-        log('SKIPPED saving: no File menu yet; the edited text was checked through the bus')
+    A.do_action_nowait(item(menus, 'File', 'Save'))
+    saved = lambda: open(doc, 'rb').read() == expected.encode()  # noqa: E731
+    check(pump(saved, 5), 'File > Save wrote %r' % open(doc, 'rb').read())
+    log('saved through File > Save: %r' % open(doc, 'rb').read())
 
     # --- the go-to dialog without a mouse ------------------------------------------------------
-    if menus:
-        A.do_action_nowait(item(menus, 'Edit', 'Go to...'))
-        dialog = A.wait_for(lambda: next(w for w in A.children(app) if A.name(w) == 'Go to string'
-                                         and 'showing' in A.states(w)), timeout=5)
-        field = A.find(dialog, None, None, pred=is_editable_text)
-        check(A.name(field) == 'Enter string number', 'go-to field is named %r' % A.name(field))
-        check(A.set_text(field, '2'), 'go-to field refused its text')
-        A.do_action_nowait(A.find(dialog, 'push button', 'Ok'), 'Press')
-        check(pump(lambda: memo.get_caret_offset() == 10, 5),
-              'Go to 2 left the caret at %d' % memo.get_caret_offset())
-        log('go-to dialog: field %r, caret at line 2' % A.name(field))
+    A.do_action_nowait(item(menus, 'Edit', 'Go to...'))
+    dialog = A.wait_for(lambda: next(w for w in A.children(app) if A.name(w) == 'Go to string'
+                                     and 'showing' in A.states(w)), timeout=5)
+    field = A.find(dialog, None, None, pred=is_editable_text)
+    check(A.name(field) == 'Enter string number', 'go-to field is named %r' % A.name(field))
+    check(A.set_text(field, '2'), 'go-to field refused its text')
+    A.do_action_nowait(A.find(dialog, 'push button', 'Ok'), 'Press')
+    check(pump(lambda: memo.get_caret_offset() == 10, 5),
+          'Go to 2 left the caret at %d' % memo.get_caret_offset())
+    log('go-to dialog: field %r, caret at line 2' % A.name(field))
 
     # --- Find by keyboard: its field is named by its label and has the focus; Escape leaves -----
-    if menus:
-        subprocess.run(['xdotool', 'windowactivate', '--sync', window], check=True)
-        A.do_action(memo, 'SetFocus')
-        subprocess.run(['xdotool', 'key', 'ctrl+f'], check=True)
-        find = A.wait_for(lambda: next(w for w in A.children(app) if A.name(w) == 'Find'
-                                       and 'showing' in A.states(w)), timeout=5)
-        field = A.find(find, None, None, pred=is_editable_text)
-        check(A.name(field) == 'Find what:', 'find field is named %r' % A.name(field))
-        check(pump(lambda: 'focused' in A.states(field), 5), 'the find field lacks the focus')
-        subprocess.run(['xdotool', 'key', 'Escape'], check=True)
-        check(pump(lambda: 'showing' not in A.states(find), 5), 'Escape left Find open')
-        log('find dialog: field %r focused, closed by Escape' % A.name(field))
+    subprocess.run(['xdotool', 'windowactivate', '--sync', window], check=True)
+    A.do_action(memo, 'SetFocus')
+    subprocess.run(['xdotool', 'key', 'ctrl+f'], check=True)
+    find = A.wait_for(lambda: next(w for w in A.children(app) if A.name(w) == 'Find'
+                                   and 'showing' in A.states(w)), timeout=5)
+    field = A.find(find, None, None, pred=is_editable_text)
+    check(A.name(field) == 'Find what:', 'find field is named %r' % A.name(field))
+    check(pump(lambda: 'focused' in A.states(field), 5), 'the find field lacks the focus')
+    subprocess.run(['xdotool', 'key', 'Escape'], check=True)
+    check(pump(lambda: 'showing' not in A.states(find), 5), 'Escape left Find open')
+    log('find dialog: field %r focused, closed by Escape' % A.name(field))
 
     # --- with no document open the document commands are disabled ------------------------------
-    if menus:
-        subprocess.run(['xdotool', 'windowactivate', '--sync', window], check=True)
-        A.do_action(memo, 'SetFocus')
-        closed = lambda: not A.find_all(app, None, doc_name, pred=is_editable_text)  # noqa: E731
-        subprocess.run(['xdotool', 'key', 'ctrl+F4'], check=True)
-        check(pump(closed, 5), 'Ctrl+F4 did not close the document window')
-        _, menus = find_menu(app)
-        off = lambda: 'enabled' not in A.states(item(menus, 'File', 'Save'))  # noqa: E731
-        check(pump(off, 5), 'Save stays enabled with no document')
-        for title, enabled in (('Edit', False), ('Format', False), ('File', True), ('View', True)):
-            check(('enabled' in A.states(menus[title])) == enabled,
-                  '%s menu enabled=%s with no document' % (title, not enabled))
-        check('enabled' in A.states(item(menus, 'File', 'Create')), 'Create disabled')
-        check('enabled' not in A.states(item(menus, 'View', 'Background')), 'Background enabled')
-        log('no document: Save, Edit, Format and Background disabled')
-        # A new document's text area is named after it and takes the keyboard.
-        subprocess.run(['xdotool', 'key', 'ctrl+n'], check=True)
-        fresh = text_area(app, 'untitled')
-        check(pump(lambda: 'focused' in A.states(fresh), 5), 'the new document lacks the focus')
-        check(A.read_text(fresh) == '', 'a new document reads %r' % A.read_text(fresh))
-        check(pump(lambda: 'enabled' in A.states(item(menus, 'File', 'Save')), 5),
-              'Save stays disabled with a new document')
+    subprocess.run(['xdotool', 'windowactivate', '--sync', window], check=True)
+    A.do_action(memo, 'SetFocus')
+    closed = lambda: not A.find_all(app, None, doc_name, pred=is_editable_text)  # noqa: E731
+    subprocess.run(['xdotool', 'key', 'ctrl+F4'], check=True)
+    check(pump(closed, 5), 'Ctrl+F4 did not close the document window')
+    _, menus = find_menu(app)
+    off = lambda: 'enabled' not in A.states(item(menus, 'File', 'Save'))  # noqa: E731
+    check(pump(off, 5), 'Save stays enabled with no document')
+    for title, enabled in (('Edit', False), ('Format', False), ('File', True), ('View', True)):
+        check(('enabled' in A.states(menus[title])) == enabled,
+              '%s menu enabled=%s with no document' % (title, not enabled))
+    check('enabled' in A.states(item(menus, 'File', 'Create')), 'Create disabled')
+    check('enabled' not in A.states(item(menus, 'View', 'Background')), 'Background enabled')
+    log('no document: Save, Edit, Format and Background disabled')
+    # A new document's text area is named after it and takes the keyboard.
+    subprocess.run(['xdotool', 'key', 'ctrl+n'], check=True)
+    fresh = text_area(app, 'untitled')
+    check(pump(lambda: 'focused' in A.states(fresh), 5), 'the new document lacks the focus')
+    check(A.read_text(fresh) == '', 'a new document reads %r' % A.read_text(fresh))
+    check(pump(lambda: 'enabled' in A.states(item(menus, 'File', 'Save')), 5),
+          'Save stays disabled with a new document')
     listener.deregister('object:text-changed:insert')
 
 

@@ -2,11 +2,11 @@
 # padmulti through the accessibility bus, as a screen reader or a desktop script reaches it:
 # window titles, the document's text, menus with their enabled states, the status bar,
 # typing followed by events, text set through the bus and saved, the go-to dialog by
-# keyboard-free actions. Skips (status 0) only when the bus itself cannot be had here.
+# keyboard-free actions. Skipped (never passed) when the bus itself cannot be had here.
 . "$(dirname "$0")/lib/harness.sh"
 . "$(dirname "$0")/lib/atspi.sh"
 e2e_begin
-a11y_begin || exit 0
+a11y_begin
 
 doc="$E2E_DIR/hello.txt"
 printf 'first line\nsecond line\n' >"$doc"

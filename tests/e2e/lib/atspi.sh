@@ -5,7 +5,7 @@
 # the programs started afterwards publish their widgets there. Scripts then read and drive
 # the programs with tests/e2e/atspi_read.py under Debian's /usr/bin/python3.
 #
-#   a11y_begin || exit 0        # prints why and returns 1 when the bus cannot be had here
+#   a11y_begin                  # skips the journey (e2e_skip) when the bus cannot be had here
 
 A11Y_PYTHON=/usr/bin/python3
 A11Y_LAUNCHER=/usr/libexec/at-spi-bus-launcher
@@ -28,10 +28,7 @@ a11y_bus_address() {
 a11y_begin() {
     local missing
     missing=$(a11y_missing)
-    if [ -n "$missing" ]; then
-        e2e_log "SKIPPED: the accessibility bus needs $missing (tools/test installs it)"
-        return 1
-    fi
+    [ -z "$missing" ] || e2e_skip "the accessibility bus needs $missing (tools/test installs it)"
     local out
     out=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1) ||
         e2e_fail "the session bus did not start"

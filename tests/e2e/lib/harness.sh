@@ -26,6 +26,15 @@ E2E_FAILED=0
 
 e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
+# The status by which a journey says it could not run here (a tool is missing); ctest shows
+# it as skipped (SKIP_RETURN_CODE in tests/CMakeLists.txt), never as passed.
+E2E_SKIP=77
+
+e2e_skip() {
+    e2e_log "SKIPPED: $*"
+    exit "$E2E_SKIP"
+}
+
 e2e_fail() {
     E2E_FAILED=1
     e2e_log "FAIL: $*"
@@ -45,7 +54,7 @@ e2e_fail() {
 e2e_require() {
     local tool
     for tool in "$@"; do
-        command -v "$tool" >/dev/null 2>&1 || e2e_fail "$tool is not installed (tools/test installs it)"
+        command -v "$tool" >/dev/null 2>&1 || e2e_skip "$tool is not installed (tools/test installs it)"
     done
 }
 
@@ -69,7 +78,7 @@ e2e_cleanup() {
     done
     E2E_PIDS=()
     if [ -n "$E2E_DIR" ] && [ -d "$E2E_DIR" ]; then
-        if [ "${E2E_KEEP:-0}" = 1 ] || [ "$status" -ne 0 ]; then
+        if [ "${E2E_KEEP:-0}" = 1 ] || { [ "$status" -ne 0 ] && [ "$status" -ne "$E2E_SKIP" ]; }; then
             e2e_log "kept $E2E_DIR"
         else
             rm -rf "$E2E_DIR"
