@@ -383,7 +383,9 @@ void TestEditMemo::wordWrapChangeKeepsTextAndModified() {
     m.SetText(U("some text\r\nmore"));
     m.SetMaxLength(3);
     m.SetSelStart(8);
-    QTest::keyClicks(&m, "");
+    QTest::keyClicks(&m, "Y"); // the text is already beyond the limit
+    QCOMPARE(Q(m.Text()), QString("some text\r\nmore"));
+    QVERIFY(!m.Modified());
     m.SetMaxLength(100);
     QTest::keyClicks(&m, "X");
     QVERIFY(m.Modified() && m.CanUndo());
@@ -445,7 +447,10 @@ void TestEditMemo::capacityAndControlCharacters() {
     QCOMPARE(m.TextLength(), 5);
     QCOMPARE(m.Text(), withZero);
     QCOMPARE(m.LineCount(), 1);
-    m.repaint();
+    // Painting goes on past the zero character: what follows it is drawn too.
+    const QImage withControls = m.viewport()->grab().toImage();
+    m.SetText(U("a"));
+    QVERIFY(m.viewport()->grab().toImage() != withControls);
 }
 
 void TestEditMemo::selectionHiddenWithoutFocus() {

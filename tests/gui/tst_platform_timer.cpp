@@ -1,7 +1,7 @@
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Timer.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -20,13 +20,19 @@ private slots:
         QCOMPARE(timer.Interval(), 1);
         QCOMPARE(timer.EffectiveInterval(), 10);
         QTRY_VERIFY(ticks >= 3);
+
+        // Stopped, by interval 0 or by disabling: no tick in the time of ten intervals.
         timer.SetInterval(0);
         QCOMPARE(timer.EffectiveInterval(), 0);
-        timer.SetInterval(100);
+        int before = ticks;
+        QTest::qWait(100);
+        QCOMPARE(ticks, before);
+        timer.SetInterval(10);
+        QTRY_VERIFY(ticks > before); // running again: the wait below could see a tick
         timer.SetEnabled(false);
         QCOMPARE(timer.EffectiveInterval(), 0);
-        const int before = ticks;
-        QTest::qWait(50);
+        before = ticks;
+        QTest::qWait(100);
         QCOMPARE(ticks, before);
     }
 
