@@ -154,13 +154,10 @@ def main(pid, doc, window):
     subprocess.run(['xdotool', 'key', 'Escape', 'Escape'], check=True)
     check(pump(lambda: 'showing' not in A.states(popup()), 5), 'Escape left the File menu open')
 
-    status = status_text(app)
-    if status:
-        log('status bar: %r' % status)
-        check(re.search(r' Total strings: 2; String: 1; Column: 1 {5}df$', status),
-              'status bar reads %r' % status)
-    else:
-        log('SKIPPED status text: the status line is not composed yet')
+    status = A.wait_for(lambda: status_text(app) or None, timeout=5)
+    log('status bar: %r' % status)
+    check(re.search(r' Total strings: 2; String: 1; Column: 1 {5}df$', status),
+          'status bar reads %r' % status)
 
     # --- typing is followed: inserted text and caret moves reach the bus ----------------------
     events = []
