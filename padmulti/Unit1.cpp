@@ -2,6 +2,7 @@
 
 #include "padmulti/Unit4.h"
 #include "platform/Application.h"
+#include "platform/KeyPreview.h"
 #include "platform/edit/TMemo.h"
 #include "presets/Presets.h"
 
@@ -90,6 +91,11 @@ TForm1::TForm1(QWidget* parent)
     SetUpDocumentSwitching();
 
     // Key preview: the frame sees key presses and clicks before the control they go to.
+    new dz::TKeyPreview(
+        this, [this](QKeyEvent* key) { FormKeyDown(key->key(), key->modifiers()); },
+        [this](QMouseEvent* mouse) {
+            FormMouseDown(mouse->button(), mouse->modifiers(), mapFromGlobal(mouse->globalPosition().toPoint()));
+        });
     qApp->installEventFilter(this);
 
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::CommitData,
@@ -222,43 +228,13 @@ void TForm1::RunFirstActivation() {
     ReportInterruptedSaves();
 }
 
-// --- key preview ---------------------------------------------------------------------------
-
-bool TForm1::IsOwnInputEvent(QObject* watched, QEvent* event) {
-    if (!watched->isWidgetType())
-        return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != this)
-        return false;
-    // An event that its receiver ignores travels on to the parents: handle it once.
-    const bool passedOn = event == lastPreviewed_ && lastReceiver_ && widget->isAncestorOf(lastReceiver_);
-    lastPreviewed_ = event;
-    lastReceiver_ = widget;
-    return !passedOn;
-}
+// --- input while a session ends ----------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // The desktop blocks input while a session it was allowed to end is ending; input means
     // the log-off was cancelled, so the next close asks again.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
         sessionEndAgreed_ = false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (IsOwnInputEvent(watched, event)) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            dz::TApplication::Guard([&] { FormKeyDown(key->key(), key->modifiers()); });
-        }
-        break;
-    case QEvent::MouseButtonPress:
-        if (IsOwnInputEvent(watched, event)) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            const QPoint pos = mapFromGlobal(mouse->globalPosition().toPoint());
-            dz::TApplication::Guard([&] { FormMouseDown(mouse->button(), mouse->modifiers(), pos); });
-        }
-        break;
-    default:
-        break;
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -179,7 +179,6 @@ private:
     void PlaceOnScreen();
     void RunFirstActivation();
     void CommitData(QSessionManager& manager);
-    bool IsOwnInputEvent(QObject* watched, QEvent* event);
     // Ctrl+F6 and the document that becomes active after a close (Unit1_windows.cpp).
     void SetUpDocumentSwitching();
     QObject* documentCloseWatcher_ = nullptr;
@@ -188,6 +187,4 @@ private:
     bool startupRunning_ = false;
     bool sessionEndAgreed_ = false;
     bool placed_ = false;
-    const QEvent* lastPreviewed_ = nullptr;
-    QPointer<QWidget> lastReceiver_;
 };

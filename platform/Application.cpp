@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <vector>
 
 namespace dz {
 
@@ -20,6 +22,24 @@ std::string ErrorBoxText(const std::string& message) {
 
 namespace {
 TApplication* theApplication = nullptr;
+
+// The deliveries in progress, innermost first: a handler may deliver further events.
+struct Delivery {
+    Delivery* Outer;
+    std::vector<const void*> Seen; // observers that have acted on this delivery
+};
+Delivery* innermostDelivery = nullptr;
+
+class DeliveryScope {
+public:
+    DeliveryScope() : delivery_{innermostDelivery, {}} { innermostDelivery = &delivery_; }
+    ~DeliveryScope() { innermostDelivery = delivery_.Outer; }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+
+private:
+    Delivery delivery_;
+};
 
 void ShowFailure(const std::string& message) {
     QWidget* parent = QApplication::activeWindow();
@@ -89,12 +109,23 @@ bool TApplication::Guard(const std::function<void()>& f) {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    DeliveryScope delivery;
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
         HandleCurrentException();
         return false;
     }
+}
+
+bool TApplication::FirstSightInDelivery(const void* observer) {
+    if (!innermostDelivery)
+        return true;
+    std::vector<const void*>& seen = innermostDelivery->Seen;
+    if (std::find(seen.begin(), seen.end(), observer) != seen.end())
+        return false;
+    seen.push_back(observer);
+    return true;
 }
 
 void InstallFontSubstitutions() {

@@ -36,6 +36,13 @@ public:
     // Every event passes here: an exception escaping a handler lands in the guard.
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // For an event filter that wants to act once per event: true the first time observer
+    // asks during the delivery of the event now being delivered. An input event that its
+    // receiver ignores is passed on to the parents within one delivery (mouse events as
+    // copies), and a new event may reuse a delivered one's address, so neither the address
+    // nor the receiver tells a delivery apart. Always true outside a TApplication's delivery.
+    static bool FirstSightInDelivery(const void* observer);
+
 private:
     QString title_;
 };
