@@ -1,7 +1,7 @@
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Timer.h"
-#include "tests/support/ScriptedDialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
