@@ -123,12 +123,13 @@ run_path() {
     done
 
     # The next save, left to finish, removes what the killed ones left behind.
+    # The file's sum before the save, so a save that finishes at once is still seen.
+    local last
+    last=$(sum "$file")
     start_padmulti "$file"
     frame=$(e2e_wait_window "$E2E_PID" 'Tevrin Zezaze')
     e2e_type "$frame" x
     e2e_keys "$frame" ctrl+s
-    local last
-    last=$(sum "$file")
     saved_clean() { [ -z "$(temps_of "$file")" ] && [ -z "$(copies)" ] && [ "$(sum "$file")" != "$last" ]; }
     e2e_poll saved_clean || e2e_fail "$label: after the next save: temporary files '$(temps_of "$file")', copies '$(copies)'"
     kill -KILL "$E2E_PID" 2>/dev/null || true
