@@ -6,7 +6,7 @@
 . "$(dirname "$0")/lib/harness.sh"
 . "$(dirname "$0")/lib/atspi.sh"
 e2e_begin
-a11y_begin || exit 0
+a11y_begin || exit 77  # no accessibility bus here: ctest shows the journey as skipped
 
 start="$E2E_DIR/start.txt"
 saved="$E2E_DIR/x.rtf"
