@@ -1,4 +1,5 @@
 #include "platform/edit/TextModel.h"
+#include "platform/CaseFold.h"
 
 #include "platform/CustomMemo.h"
 
@@ -485,16 +486,6 @@ int TextModel::DisplayLength(int pos) const {
 
 namespace {
 
-const char16_t* FoldTable() {
-    static const std::vector<char16_t> table = [] {
-        std::vector<char16_t> t(65536);
-        for (int c = 0; c < 65536; ++c)
-            t[c] = QChar(char16_t(c)).toCaseFolded().unicode();
-        return t;
-    }();
-    return table.data();
-}
-
 // The unit at i of s[0, m) with its case folded. A surrogate is folded with its partner
 // inside s (letters beyond the 16-bit range have case too); a lone one stays as it is.
 char16_t FoldedUnit(const char16_t* s, int i, int m, const char16_t* fold) {
@@ -520,7 +511,7 @@ struct Matcher {
     Matcher(std::u16string_view what, bool matchCase) : Pattern(what) {
         const int m = static_cast<int>(Pattern.size());
         if (!matchCase) {
-            Fold = FoldTable();
+            Fold = CaseFoldTable();
             PairFolding = std::any_of(what.begin(), what.end(),
                                       [](char16_t c) { return QChar::isSurrogate(c); });
             for (int i = 0; i < m; ++i)

@@ -1,4 +1,5 @@
 #include "platform/rich/TRichEdit.h"
+#include "platform/CaseFold.h"
 
 #include "platform/Errors.h"
 #include "platform/rich/RichLineIndex.h"
@@ -61,16 +62,6 @@ int TextLengthOf(const QTextBlock& block) { return block.length() - 1; }
 QString WithParagraphBreaks(QString text) {
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
-}
-
-const char16_t* FoldTable() {
-    static const std::vector<char16_t> table = [] {
-        std::vector<char16_t> t(65536);
-        for (int c = 0; c < 65536; ++c)
-            t[c] = QChar(char16_t(c)).toCaseFolded().unicode();
-        return t;
-    }();
-    return table.data();
 }
 
 } // namespace
@@ -243,7 +234,7 @@ int TRichEdit::FindText(const std::u16string& what, int from, bool matchCase, bo
     if (m == 0 || m > n)
         return -1;
     from = std::clamp(from, 0, n);
-    const char16_t* fold = matchCase ? nullptr : FoldTable();
+    const char16_t* fold = matchCase ? nullptr : CaseFoldTable();
     std::u16string pattern = what;
     if (fold)
         for (char16_t& c : pattern)
