@@ -44,24 +44,6 @@ namespace {
 constexpr QSize FrameOuterSize(596, 443);
 // What the first document window's text area accepts from typing and pasting.
 constexpr int FirstDocumentTypingLimit = 9999999;
-
-// The fields a failed LoadPresets could not read take the default file's values for this
-// run, so no window gets black text on black at size 0. They stay unmarked, so SavePresets
-// never writes them over the stored file.
-void TakeDefaultsForUnreadPresets() {
-    const dz::TPresetsFile defaults = dz::ParsePresets(dz::DefaultPresetsFile);
-    dz::TPresets& presets = dz::Presets;
-    if (!presets.IsKnown(dz::pfTextColor))
-        presets.TextColor = defaults.TextColor;
-    if (!presets.IsKnown(dz::pfBackColor))
-        presets.BackColor = defaults.BackColor;
-    if (!presets.IsKnown(dz::pfFontSize))
-        presets.FontSize = defaults.FontSize;
-    if (!presets.IsKnown(dz::pfFontName))
-        presets.FontName = defaults.FontName;
-    if (!presets.IsKnown(dz::pfLanguage))
-        presets.Language = defaults.Language;
-}
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -220,7 +202,7 @@ void TForm1::RunFirstActivation() {
     document->Memo1->SetWordWrap(true);
 
     if (!dz::TApplication::Guard([] { dz::LoadPresets(); }))
-        TakeDefaultsForUnreadPresets();
+        dz::TakeDefaultsForUnreadPresets();
     ApplyStartupLanguage();
     ApplyPresets(*document);
     document->Memo1->SetModified(false);

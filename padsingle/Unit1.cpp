@@ -50,23 +50,6 @@ QFont DesignFont() {
     return font;
 }
 
-// The fields a failed LoadPresets could not read take the default file's values for this
-// run, so the text does not come out black on black at size 0. They stay unmarked, so
-// SavePresets never writes them over the stored file.
-void TakeDefaultsForUnreadPresets() {
-    const dz::TPresetsFile defaults = dz::ParsePresets(dz::DefaultPresetsFile);
-    dz::TPresets& presets = dz::Presets;
-    if (!presets.IsKnown(dz::pfTextColor))
-        presets.TextColor = defaults.TextColor;
-    if (!presets.IsKnown(dz::pfBackColor))
-        presets.BackColor = defaults.BackColor;
-    if (!presets.IsKnown(dz::pfFontSize))
-        presets.FontSize = defaults.FontSize;
-    if (!presets.IsKnown(dz::pfFontName))
-        presets.FontName = defaults.FontName;
-    if (!presets.IsKnown(dz::pfLanguage))
-        presets.Language = defaults.Language;
-}
 } // namespace
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent)
@@ -117,7 +100,7 @@ void TForm1::FormCreate() {
     }
     setWindowTitle(CaptionFor(FileName));
     if (!dz::TApplication::Guard([] { dz::LoadPresets(); }))
-        TakeDefaultsForUnreadPresets();
+        dz::TakeDefaultsForUnreadPresets();
     ApplyPresets();
     memo1->SetModified(false);
 }

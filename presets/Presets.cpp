@@ -217,4 +217,18 @@ void LoadPresets() { LoadPresets(Presets, PresetsFileName()); }
 
 void SavePresets() { SavePresets(Presets, PresetsFileName()); }
 
+void TakeDefaultsForUnreadPresets() {
+    const TPresetsFile defaults = ParsePresets(DefaultPresetsFile);
+    if (!Presets.IsKnown(pfTextColor))
+        Presets.TextColor = defaults.TextColor;
+    if (!Presets.IsKnown(pfBackColor))
+        Presets.BackColor = defaults.BackColor;
+    if (!Presets.IsKnown(pfFontSize))
+        Presets.FontSize = defaults.FontSize;
+    if (!Presets.IsKnown(pfFontName))
+        Presets.FontName = defaults.FontName;
+    if (!Presets.IsKnown(pfLanguage))
+        Presets.Language = defaults.Language;
+}
+
 } // namespace dz

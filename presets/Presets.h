@@ -62,6 +62,10 @@ void LoadPresets();
 // or changed at all, the file is left untouched. Throws EInOutError on failure; the
 // existing file then stays as it was.
 void SavePresets();
+// After a LoadPresets that failed part-way: the fields it could not read take the default
+// file's values for this run, so no text comes out black on black at size 0. They stay
+// unmarked, so SavePresets never writes them over the stored file.
+void TakeDefaultsForUnreadPresets();
 
 // The same on a given record and file.
 void LoadPresets(TPresets& presets, const std::string& fileName);
