@@ -12,6 +12,8 @@ DADODEZ_PACKAGES=(
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri
     # test and benchmark frameworks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # CRC-32 of the recovery journal's records
+    zlib1g-dev
     # fonts standing in for Times New Roman and MS Sans Serif
     fontconfig fonts-liberation2 fonts-liberation fonts-dejavu-core
     # end-to-end tests: virtual display, window manager, key presses, screenshots
