@@ -71,6 +71,7 @@ TForm1::TForm1(QWidget* parent)
     StatusBar1->addPermanentWidget(StatusPanel, 1);
     setStatusBar(StatusBar1);
     SetUpDocumentSwitching();
+    setAcceptDrops(true); // files from a file manager (Unit1_drops.cpp)
 
     // Key preview: the frame sees key presses and clicks before the control they go to.
     new dz::TKeyPreview(
@@ -208,6 +209,13 @@ void TForm1::RunFirstActivation() {
     document->Memo1->SetModified(false);
     StartupDone = true;
     ReportInterruptedSaves();
+
+    // Further files on the command line: each in a window of its own, as Open would.
+    QStringList further;
+    for (const QString& argument : commandLine_.mid(1))
+        if (!argument.isEmpty())
+            further.append(ExpandFileName(argument));
+    OpenDocuments(further);
 }
 
 // --- input while a session ends ----------------------------------------------------------

@@ -129,6 +129,11 @@ public:
     void Open1Click();
     void Save1Click();
     void Saveas1Click();
+    // Opens a file in a new document window, as Open does with the file its dialog returns.
+    void OpenDocument(const QString& fullPath);
+    // Opens each file so (further command-line files, files dropped on the frame); one that
+    // fails is reported and the others are opened all the same.
+    void OpenDocuments(const QStringList& fullPaths);
     // Save and Save as on one document window; SaveAs returns whether it wrote the file.
     void Save(TForm4& document);
     bool SaveAs(TForm4& document);
@@ -172,6 +177,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Files dragged from a file manager onto the frame (Unit1_drops.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateMenu();

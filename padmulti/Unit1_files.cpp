@@ -51,14 +51,23 @@ void TForm1::Open1Click() {
     *chosen = dz::PathFromDialog(*chosen);
     OpenDialog1.FileName = *chosen;
     OpenDialog1.InitialDir = FolderOf(*chosen);
+    OpenDocument(*chosen);
+}
+
+void TForm1::OpenDocument(const QString& fullPath) {
     TForm4* document = CreateDocument();
-    document->LoadFile(*chosen);
-    document->FileName = *chosen;
-    document->SetCaption(DisplayName(*chosen));
+    document->LoadFile(fullPath);
+    document->FileName = fullPath;
+    document->SetCaption(DisplayName(fullPath));
     document->Memo1->SetReadOnly(false); // the dialog's read-only box is hidden: never ticked
     ApplyPresets(*document);
     document->Memo1->SetModified(false);
     ApplyWordWrapMark();
+}
+
+void TForm1::OpenDocuments(const QStringList& fullPaths) {
+    for (const QString& path : fullPaths)
+        dz::TApplication::Guard([&] { OpenDocument(path); });
 }
 
 void TForm1::Save1Click() {

@@ -5,17 +5,32 @@
 #include "platform/Application.h"
 #include "platform/FileIOPaths.h"
 #include "resources/ImageList.h"
+#include "shared/CommandLine.h"
 #include "shared/Unit2.h"
 #include "shared/Unit3.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
+    constexpr dz::TEdition edition = dz::TEdition::Padmulti;
+    // --help and --version answer before anything needs a display.
+    if (const int status = dz::AnswerInformationOptions(edition, argc, argv); status >= 0)
+        return status;
+
     dz::TApplication application(argc, argv);
     application.SetTitle(QStringLiteral("Tevrin Dadodez"));
+    QGuiApplication::setDesktopFileName(dz::DesktopFileName(edition));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(dz::EditionVersion(edition)));
     application.setWindowIcon(dz::ProgramIcon());
     // The program ends when its main window closes, whatever else is shown then.
     application.setQuitOnLastWindowClosed(false);
+
+    // argv as the system gave it (Qt has taken its own options out): a file name that is not
+    // UTF-8 keeps its bytes.
+    QStringList files;
+    if (const int status = dz::ReadFileArguments(edition, dz::NativeArguments(argc, argv), &files);
+        status >= 0)
+        return status;
 
     // Created in this order and destroyed in the reverse one when the loop has ended; the
     // document windows go with the main window, without any further question.
@@ -24,9 +39,8 @@ int main(int argc, char** argv) {
     auto form3 = std::make_unique<dz::TForm3>();
     auto form5 = std::make_unique<TForm5>();
 
-    // argv as the system gave it (Qt has taken its own options out): a file name that is not
-    // UTF-8 keeps its bytes.
-    form1->SetCommandLine(dz::NativeArguments(argc, argv));
+    // The first file is the start-up document; each further one opens in a window of its own.
+    form1->SetCommandLine(files);
     QObject::connect(form1.get(), &TForm1::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     form1->show();

@@ -73,6 +73,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addPermanentWidget(StatusPanel, 1);
     setStatusBar(StatusBar1);
+    SetUpFileDrops();
 
     // Key preview: the window sees key presses and clicks before the control they go to.
     qApp->installEventFilter(this);

@@ -102,6 +102,9 @@ public:
     void Save1Click();
     void Saveas1Click();
     void Exit1Click();
+    // Reads a file into memo1 and makes it the window's file, as Open does with the file its
+    // dialog returns (Open asks the save question before).
+    void OpenDocument(const QString& fullPath);
     // The save question; Cancel, or Yes on an untitled text whose Save as is cancelled,
     // throws EAbort.
     void AskToSave();
@@ -149,6 +152,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Files dragged from a file manager (Unit1_drops.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateMenu();
@@ -156,6 +163,9 @@ private:
     void PlaceOnScreen();
     bool SaveAs(); // false when the dialog was cancelled
     bool IsOwnInputEvent(QObject* watched, QEvent* event);
+    // Files dropped on the window or its text (Unit1_drops.cpp).
+    void SetUpFileDrops();
+    void OpenDroppedFiles(const QStringList& files);
 
     QStringList arguments_;
     bool placed_ = false;

@@ -52,8 +52,12 @@ void TForm1::Open1Click() {
         return;
     OpenDialog1.FileName = *chosen;
     OpenDialog1.InitialDir = FolderOf(*chosen);
-    LoadDocument(*chosen);
-    FileName = *chosen;
+    OpenDocument(*chosen);
+}
+
+void TForm1::OpenDocument(const QString& fullPath) {
+    LoadDocument(fullPath);
+    FileName = fullPath;
     setWindowTitle(CaptionFor(FileName));
     memo1->SetReadOnly(false); // the dialog's read-only box is hidden: never ticked
     memo1->SetModified(false);

@@ -3,19 +3,37 @@
 #include "padsingle/Unit1.h"
 #include "platform/Application.h"
 #include "resources/ImageList.h"
+#include "shared/CommandLine.h"
 #include "shared/Unit2.h"
 #include "shared/Unit3.h"
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
+    constexpr dz::TEdition edition = dz::TEdition::Padsingle;
+    // --help and --version answer before anything needs a display.
+    if (const int status = dz::AnswerInformationOptions(edition, argc, argv); status >= 0)
+        return status;
+
     // No application title is set: the error boxes carry the platform's default one.
     dz::TApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(dz::DesktopFileName(edition));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(dz::EditionVersion(edition)));
     application.setWindowIcon(dz::ProgramIcon());
     application.setQuitOnLastWindowClosed(false);
 
+    QStringList files;
+    if (const int status = dz::ReadFileArguments(edition, application.arguments().mid(1), &files);
+        status >= 0)
+        return status;
+    // One document at a time: the first file is opened, the others are left alone.
+    if (files.size() > 1)
+        std::fprintf(stderr, "padsingle: opens one file; %lld more left unopened\n",
+                     static_cast<long long>(files.size() - 1));
+
     // Created in this order, destroyed in the reverse one when the loop has ended.
-    auto form1 = std::make_unique<padsingle::TForm1>(application.arguments().mid(1));
+    auto form1 = std::make_unique<padsingle::TForm1>(files.mid(0, 1));
     auto gotoDialog = std::make_unique<dz::TGoto_dialog>();
     auto form3 = std::make_unique<dz::TForm3>(dz::TEdition::Padsingle);
 

@@ -85,8 +85,8 @@ TForm3::TForm3(TEdition edition, QWidget* parent) : QDialog(parent), Edition(edi
     olive.setColor(QPalette::WindowText, ColorToQColor(clOlive));
     StaticText1->setPalette(olive);
 
-    const bool single = Edition == TEdition::Padsingle;
-    StaticText2 = MakeText(this, "StaticText2", single ? QStringLiteral("Dadodez v1.0") : QStringLiteral("Dadodez v1.1"),
+    const QString version = QString::fromLatin1(EditionVersion(Edition));
+    StaticText2 = MakeText(this, "StaticText2", QStringLiteral("Dadodez v") + version,
                            {152, 64, 175, 40});
     // Any face with Cyrillic letters serves ("в1.1" in Russian): font fallback finds one.
     QFont product(QStringLiteral("Times New Roman"));
@@ -97,7 +97,7 @@ TForm3::TForm3(TEdition edition, QWidget* parent) : QDialog(parent), Edition(edi
     StaticText2->setPalette(blue);
 
     StaticText3 = MakeText(this, "StaticText3", QStringLiteral("Tevrin Dadodez"), {88, 128, 73, 17});
-    StaticText4 = MakeText(this, "StaticText4", single ? QStringLiteral("Version 1.0") : QStringLiteral("Version 1.1"),
+    StaticText4 = MakeText(this, "StaticText4", QStringLiteral("Version ") + version,
                            {88, 144, 57, 17});
     const TTextRow* author = nullptr;
     const TTextRow* copyright = nullptr;

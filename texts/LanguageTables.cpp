@@ -73,6 +73,8 @@ const std::vector<TTextRow> PadsingleTable = WithMenuRows({
 
 } // namespace
 
+const char* EditionVersion(TEdition edition) { return edition == TEdition::Padsingle ? "1.0" : "1.1"; }
+
 const std::vector<TTextRow>& LanguageTable(TEdition edition) {
     return edition == TEdition::Padsingle ? PadsingleTable : PadmultiTable;
 }

@@ -25,6 +25,10 @@ enum class TEdition {
     Padsingle, // "Dadodez v1.0": no rows for the go-to dialog nor the About box's caption
 };
 
+// The version each edition shows (About box, --version): "1.1" for padmulti, "1.0" for
+// padsingle.
+const char* EditionVersion(TEdition edition);
+
 struct TTextRow {
     const char* Target;
     const char* English;
