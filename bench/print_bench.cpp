@@ -7,6 +7,7 @@
 //   print_bench [SIZE_IN_BYTES]        (default 1 MiB of lines of about 80 characters)
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/Dialogs.h"
 #include "platform/edit/TMemo.h"
 #include "shared/Print.h"

@@ -15,7 +15,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace dz {
 
@@ -243,84 +242,6 @@ void QtDialogs::ShowMessage(QWidget* parent, const QString& caption, const QStri
 
 void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
     ShowBox(parent, QMessageBox::Critical, caption, text);
-}
-
-// ---- the scripted dialogs of the tests ----
-
-ScriptedDialogs::ScriptedDialogs() : previous_(&Dialogs()) { SetDialogs(this); }
-
-ScriptedDialogs::~ScriptedDialogs() { SetDialogs(previous_); }
-
-namespace {
-template <typename T>
-T Next(std::deque<T>& answers, const char* kind, const QString& text) {
-    if (answers.empty())
-        throw std::logic_error(QStringLiteral("No scripted answer for the %1 dialog (%2)")
-                                   .arg(QLatin1String(kind), text)
-                                   .toStdString());
-    T answer = std::move(answers.front());
-    answers.pop_front();
-    return answer;
-}
-} // namespace
-
-QStringList ScriptedDialogs::Errors() const {
-    QStringList texts;
-    for (const Question& q : Asked)
-        if (q.Kind == "error")
-            texts << q.Text;
-    return texts;
-}
-
-QStringList ScriptedDialogs::Messages() const {
-    QStringList texts;
-    for (const Question& q : Asked)
-        if (q.Kind == "message")
-            texts << q.Text;
-    return texts;
-}
-
-std::optional<QString> ScriptedDialogs::OpenFile(QWidget*, const FileDialogOptions& options) {
-    Asked.push_back({"open", options.Title, options.Filter});
-    return Next(OpenAnswers, "open", options.Filter);
-}
-
-std::optional<QString> ScriptedDialogs::SaveFile(QWidget*, const FileDialogOptions& options) {
-    Asked.push_back({"save", options.Title, options.Filter});
-    return Next(SaveAnswers, "save", options.Filter);
-}
-
-std::optional<FontChoice> ScriptedDialogs::ChooseFont(QWidget*, const FontChoice& initial) {
-    Asked.push_back({"font", QString(), initial.Font.family()});
-    return Next(FontAnswers, "font", initial.Font.family());
-}
-
-std::optional<TColor> ScriptedDialogs::ChooseColor(QWidget*, TColor initial) {
-    Asked.push_back({"color", QString(), QString::number(initial)});
-    return Next(ColorAnswers, "color", QString::number(initial));
-}
-
-TModalResult ScriptedDialogs::Confirm(QWidget*, const QString& text) {
-    Asked.push_back({"confirm", QStringLiteral("Confirm"), text});
-    return Next(ConfirmAnswers, "confirm", text);
-}
-
-void ScriptedDialogs::ShowMessage(QWidget*, const QString& caption, const QString& text) {
-    Asked.push_back({"message", caption, text});
-}
-
-void ScriptedDialogs::ShowError(QWidget*, const QString& caption, const QString& text) {
-    Asked.push_back({"error", caption, text});
-}
-
-bool ScriptedDialogs::Print(QWidget*, QPrinter& printer) {
-    Asked.push_back({"print", QString(), QString()});
-    return Next(PrintAnswers, "print", QString())(printer);
-}
-
-bool ScriptedDialogs::PrinterSetup(QWidget*, QPrinter& printer) {
-    Asked.push_back({"printersetup", QString(), QString()});
-    return Next(PrinterSetupAnswers, "printersetup", QString())(printer);
 }
 
 } // namespace dz

@@ -1,17 +1,14 @@
 #pragma once
 // Every modal question the programs ask goes through ModalDialogs. The programs use the
-// real Qt dialogs (the default); tests install a ScriptedDialogs that answers from a queue
-// and records what was asked, so no test ever waits on a modal dialog.
+// real Qt dialogs (the default); tests install doubles that answer from a script, so no
+// test ever waits on a modal dialog.
 
 #include "platform/Colors.h"
 
 #include <QFont>
 #include <QString>
 #include <QStringList>
-#include <deque>
-#include <functional>
 #include <optional>
-#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -82,52 +79,6 @@ public:
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
     bool Print(QWidget* parent, QPrinter& printer) override;
     bool PrinterSetup(QWidget* parent, QPrinter& printer) override;
-};
-
-// Test double: answers come from queues; an unexpected question fails loudly (throws
-// std::logic_error) rather than blocking. Everything asked is recorded in Asked.
-class ScriptedDialogs : public ModalDialogs {
-public:
-    struct Question {
-        QString Kind; // "open", "save", "font", "color", "confirm", "message", "error",
-                      // "print", "printersetup"
-        QString Caption;
-        QString Text;
-    };
-
-    ScriptedDialogs();  // installs itself
-    ~ScriptedDialogs() override; // restores the dialogs installed before it
-    ScriptedDialogs(const ScriptedDialogs&) = delete;
-    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
-
-    std::deque<std::optional<QString>> OpenAnswers;
-    std::deque<std::optional<QString>> SaveAnswers;
-    std::deque<std::optional<FontChoice>> FontAnswers;
-    std::deque<std::optional<TColor>> ColorAnswers;
-    std::deque<TModalResult> ConfirmAnswers;
-    // Print and printer setup: each answer may change the printer's settings as the user
-    // would, and returns true for OK, false for Cancel.
-    using PrinterAnswer = std::function<bool(QPrinter&)>;
-    std::deque<PrinterAnswer> PrintAnswers;
-    std::deque<PrinterAnswer> PrinterSetupAnswers;
-    std::vector<Question> Asked;
-
-    // The texts of the error boxes and message boxes shown so far.
-    QStringList Errors() const;
-    QStringList Messages() const;
-
-    std::optional<QString> OpenFile(QWidget* parent, const FileDialogOptions& options) override;
-    std::optional<QString> SaveFile(QWidget* parent, const FileDialogOptions& options) override;
-    std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial) override;
-    std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override;
-    TModalResult Confirm(QWidget* parent, const QString& text) override;
-    void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
-    void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
-    bool Print(QWidget* parent, QPrinter& printer) override;
-    bool PrinterSetup(QWidget* parent, QPrinter& printer) override;
-
-private:
-    ModalDialogs* previous_;
 };
 
 } // namespace dz

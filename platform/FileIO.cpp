@@ -23,18 +23,10 @@ namespace fileio {
 
 namespace {
 
-struct Fault {
-    bool Active = false;
-    int Errno = 0;
-    size_t AfterBytes = 0;
-};
-// One fault per step, so a test can fail the in-place path after forcing it.
-Fault faults[ScopedWriteFault::StepCount];
+WriteCalls systemCalls;
+WriteCalls* installedCalls = nullptr;
 
 } // namespace
-
-bool FaultAt(ScopedWriteFault::Step step) { return faults[step].Active; }
-int FaultErrno(ScopedWriteFault::Step step) { return faults[step].Errno; }
 
 std::string DirName(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -49,19 +41,11 @@ std::string BaseName(const std::string& path) { return path.substr(path.find_las
 
 FileResult Failed(FileStep step, int err, std::string keptCopy) { return FileResult{step, err, std::move(keptCopy)}; }
 
-int WriteAll(int fd, const char* data, size_t size, ScopedWriteFault::Step step) {
-    const Fault& fault = faults[step];
-    if (step != ScopedWriteFault::Write && fault.Active)
-        return fault.Errno;
+int WriteAll(int fd, const char* data, size_t size, WriteCalls::Part part) {
     size_t written = 0;
     while (written < size) {
-        size_t chunk = std::min(size - written, size_t(1) << 30);
-        if (fault.Active) {
-            if (written >= fault.AfterBytes)
-                return fault.Errno;
-            chunk = std::min(chunk, fault.AfterBytes - written);
-        }
-        ssize_t n = ::write(fd, data + written, chunk);
+        const size_t chunk = std::min(size - written, size_t(1) << 30);
+        ssize_t n = CurrentWriteCalls().Write(fd, data + written, chunk, part);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -71,9 +55,7 @@ int WriteAll(int fd, const char* data, size_t size, ScopedWriteFault::Step step)
             return ENOSPC;
         written += size_t(n);
     }
-    if (fault.Active && written >= fault.AfterBytes)
-        return fault.Errno;
-    return 0;
+    return {};
 }
 
 } // namespace fileio
@@ -197,11 +179,16 @@ FileResult WriteIntoSpecialFile(const std::string& target, const char* data, siz
 
 } // namespace
 
-ScopedWriteFault::ScopedWriteFault(Step step, int errnoValue, size_t afterBytes) : step_(step) {
-    faults[step] = Fault{true, errnoValue, afterBytes};
-}
+int WriteCalls::MakeTemp(char* pattern) { return ::mkstemp(pattern); }
+int WriteCalls::MakeCopy(char* pattern, int suffixLength) { return ::mkstemps(pattern, suffixLength); }
+ssize_t WriteCalls::Write(int fd, const void* data, size_t size, Part) { return ::write(fd, data, size); }
+int WriteCalls::Sync(int fd, Part) { return ::fsync(fd); }
+int WriteCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int WriteCalls::Reserve(int fd, off_t length) { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length); }
 
-ScopedWriteFault::~ScopedWriteFault() { faults[step_] = Fault{}; }
+WriteCalls& CurrentWriteCalls() { return installedCalls ? *installedCalls : systemCalls; }
+
+void SetWriteCalls(WriteCalls* calls) { installedCalls = calls == &systemCalls ? nullptr : calls; }
 
 std::string FullPath(const std::string& path) {
     if (path.empty() || path[0] == '/')
@@ -304,8 +291,7 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
 
     RemoveStaleTemps(target);
     std::string temp = TempPrefix(target) + "XXXXXX";
-    int tempFd = FaultAt(ScopedWriteFault::Create) ? (errno = FaultErrno(ScopedWriteFault::Create), -1)
-                                                   : ::mkstemp(temp.data());
+    int tempFd = CurrentWriteCalls().MakeTemp(temp.data());
     if (tempFd < 0) {
         int err = errno;
         if (exists && (err == EACCES || err == EPERM || err == EROFS))
@@ -331,14 +317,11 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
 
     if (int err = WriteAll(fd.Get(), data, size))
         return fail(FileStep::Write, err);
-    if (FaultAt(ScopedWriteFault::Sync))
-        return fail(FileStep::Write, FaultErrno(ScopedWriteFault::Sync));
-    if (::fsync(fd.Get()) != 0)
+    if (CurrentWriteCalls().Sync(fd.Get(), WriteCalls::NewContents) != 0)
         return fail(FileStep::Write, errno);
     if (fd.Close() != 0)
         return fail(FileStep::Write, errno);
-    const int renamed = FaultAt(ScopedWriteFault::Rename) ? (errno = FaultErrno(ScopedWriteFault::Rename), -1)
-                                                         : ::rename(temp.c_str(), target.c_str());
+    const int renamed = CurrentWriteCalls().Rename(temp.c_str(), target.c_str());
     if (renamed != 0) {
         const int err = errno;
         // A shared folder with the sticky bit lets anyone add files but replace only their

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace dz {
@@ -65,23 +66,24 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
 // missing folder is "path not found" (3) rather than "file not found" (2).
 int IoErrorCodeFor(int errnoValue, const std::string& path);
 
-// Test seam: makes the next safe writes fail at a chosen step, as a full disk or a failing
-// device would, for as long as the object lives.
-class ScopedWriteFault {
+// The system calls a save makes, in one place so that tests can make them fail as a full
+// disk, a failing device or a sticky folder would. Each returns as the call it names (-1 and
+// errno on failure). Part says which part of a save a write or a sync belongs to: the new
+// contents, the kept copy of the old ones (in place), or putting them back after a failure.
+class WriteCalls {
 public:
-    // Reserve: the in-place path's reservation of the new size; Backup: its copy of the old
-    // contents; Restore: putting them back after a failure.
-    enum Step { Create, Write, Sync, Rename, Reserve, Backup, Restore, StepCount };
-    // For Write: the failure comes after afterBytes bytes have been written. Faults at
-    // different steps may be set at the same time.
-    ScopedWriteFault(Step step, int errnoValue, size_t afterBytes = 0);
-    ~ScopedWriteFault();
-    ScopedWriteFault(const ScopedWriteFault&) = delete;
-    ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
-
-private:
-    Step step_;
+    enum Part { NewContents, KeptCopy, Restore };
+    virtual ~WriteCalls() = default;
+    virtual int MakeTemp(char* pattern);                     // mkstemp: the temporary file
+    virtual int MakeCopy(char* pattern, int suffixLength);   // mkstemps: the kept copy
+    virtual ssize_t Write(int fd, const void* data, size_t size, Part part);
+    virtual int Sync(int fd, Part part);
+    virtual int Rename(const char* from, const char* to);
+    virtual int Reserve(int fd, off_t length);               // fallocate, keeping the size
 };
+// The calls in use, and a replacement for them (null puts the system's calls back).
+WriteCalls& CurrentWriteCalls();
+void SetWriteCalls(WriteCalls* calls);
 
 // A file rewritten in place (no temporary file may be created beside it) has its old
 // contents copied into this folder, $XDG_CACHE_HOME/dadodez (by default ~/.cache/dadodez),

@@ -52,7 +52,7 @@ int SyncFolder(const std::string& folder) {
 }
 
 // Copies length bytes from one descriptor to another, both from offset 0.
-int CopyRange(int from, int to, off_t length, ScopedWriteFault::Step step) {
+int CopyRange(int from, int to, off_t length, WriteCalls::Part part) {
     std::vector<char> buffer(CopyChunk);
     off_t done = 0;
     if (::lseek(to, 0, SEEK_SET) < 0)
@@ -67,7 +67,7 @@ int CopyRange(int from, int to, off_t length, ScopedWriteFault::Step step) {
         }
         if (got == 0)
             return EIO; // shrunk under us
-        if (int err = WriteAll(to, buffer.data(), size_t(got), step))
+        if (int err = WriteAll(to, buffer.data(), size_t(got), part))
             return err;
         done += got;
     }
@@ -139,26 +139,24 @@ struct KeptCopy {
         const std::string folder = KeptCopiesFolder();
         MakeFolders(folder);
         std::string name = folder + "/" + BaseName(info.Target).substr(0, 200) + ".XXXXXX" + CopySuffix;
-        if (FaultAt(ScopedWriteFault::Backup))
-            return FaultErrno(ScopedWriteFault::Backup);
-        Copy.Reset(::mkstemps(name.data(), int(std::string(CopySuffix).size())));
+        Copy.Reset(CurrentWriteCalls().MakeCopy(name.data(), int(std::string(CopySuffix).size())));
         if (!Copy.Valid())
             return errno;
         ::fcntl(Copy.Get(), F_SETFD, FD_CLOEXEC);
         CopyPath = name;
         ::flock(Copy.Get(), LOCK_EX);
-        if (int err = CopyRange(target, Copy.Get(), off_t(info.OldSize), ScopedWriteFault::Backup))
+        if (int err = CopyRange(target, Copy.Get(), off_t(info.OldSize), WriteCalls::KeptCopy))
             return err;
-        if (::fsync(Copy.Get()) != 0)
+        if (CurrentWriteCalls().Sync(Copy.Get(), WriteCalls::KeptCopy) != 0)
             return errno;
         InfoPath = CopyPath.substr(0, CopyPath.size() - std::string(CopySuffix).size()) + InfoSuffix;
         Fd infoFd(::open(InfoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!infoFd.Valid())
             return errno;
         const std::string text = info.Format();
-        if (int err = WriteAll(infoFd.Get(), text.data(), text.size(), ScopedWriteFault::Backup))
+        if (int err = WriteAll(infoFd.Get(), text.data(), text.size(), WriteCalls::KeptCopy))
             return err;
-        if (::fsync(infoFd.Get()) != 0 || infoFd.Close() != 0)
+        if (CurrentWriteCalls().Sync(infoFd.Get(), WriteCalls::KeptCopy) != 0 || infoFd.Close() != 0)
             return errno;
         return SyncFolder(folder);
     }
@@ -196,9 +194,7 @@ FileResult WriteInPlace(const std::string& target, const char* data, size_t size
     // The whole new size first, so a full disk fails before any byte changes; a file system
     // that cannot reserve is written all the same, the copy covering a failure.
     if (off_t(size) > oldSize) {
-        const int reserved = FaultAt(ScopedWriteFault::Reserve)
-                                 ? (errno = FaultErrno(ScopedWriteFault::Reserve), -1)
-                                 : ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, off_t(size));
+        const int reserved = CurrentWriteCalls().Reserve(fd.Get(), off_t(size));
         if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
             return Failed(FileStep::Write, errno);
     }
@@ -212,9 +208,7 @@ FileResult WriteInPlace(const std::string& target, const char* data, size_t size
     int err = ::lseek(fd.Get(), 0, SEEK_SET) < 0 ? errno : WriteAll(fd.Get(), data, size);
     if (!err && off_t(size) < oldSize && ::ftruncate(fd.Get(), off_t(size)) != 0)
         err = errno;
-    if (!err && FaultAt(ScopedWriteFault::Sync))
-        err = FaultErrno(ScopedWriteFault::Sync);
-    if (!err && ::fsync(fd.Get()) != 0)
+    if (!err && CurrentWriteCalls().Sync(fd.Get(), WriteCalls::NewContents) != 0)
         err = errno;
     if (!err) {
         copy.Remove();
@@ -223,11 +217,10 @@ FileResult WriteInPlace(const std::string& target, const char* data, size_t size
 
     // Put the old contents back; only when that fails too does the copy stay, and the
     // message says where it is.
-    int restoreErr = FaultAt(ScopedWriteFault::Restore) ? FaultErrno(ScopedWriteFault::Restore)
-                                                       : CopyRange(copy.Copy.Get(), fd.Get(), oldSize, ScopedWriteFault::Restore);
+    int restoreErr = CopyRange(copy.Copy.Get(), fd.Get(), oldSize, WriteCalls::Restore);
     if (!restoreErr && ::ftruncate(fd.Get(), oldSize) != 0)
         restoreErr = errno;
-    if (!restoreErr && ::fsync(fd.Get()) != 0)
+    if (!restoreErr && CurrentWriteCalls().Sync(fd.Get(), WriteCalls::Restore) != 0)
         restoreErr = errno;
     if (!restoreErr) {
         copy.Remove();

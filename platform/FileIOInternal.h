@@ -36,13 +36,9 @@ private:
     int fd_;
 };
 
-// The seam: whether a fault is set for a step, and its errno.
-bool FaultAt(ScopedWriteFault::Step step);
-int FaultErrno(ScopedWriteFault::Step step);
-
 // Writes everything from the descriptor's current offset, or returns the errno that stopped
-// it. A Write fault applies when step is Write; the other steps fail at once when set.
-int WriteAll(int fd, const char* data, size_t size, ScopedWriteFault::Step step = ScopedWriteFault::Write);
+// it; part says which part of the save the bytes belong to.
+int WriteAll(int fd, const char* data, size_t size, WriteCalls::Part part = WriteCalls::NewContents);
 
 std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);

@@ -3,6 +3,7 @@
 // presets file, fresh presets, scripted dialogs, and a window created as the program creates
 // it.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "padsingle/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"

@@ -1,4 +1,5 @@
 // The Find, Replace and Go to dialogs and the menu pictures, as widgets.
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/Dialogs.h"
 #include "presets/Presets.h"
 #include "resources/ImageList.h"

@@ -1,6 +1,7 @@
 // padmulti's Edit commands, Find, Replace and Go to, acting on whichever document is active
 // at the moment of each command or button press.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

@@ -1,6 +1,8 @@
 // padmulti's file commands: Create, Open, Save, Save as, and the save question asked before
 // a modified document is discarded.
 
+#include "tests/support/WriteFault.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

@@ -1,6 +1,7 @@
 // padmulti's main menu: the tree with its captions, shortcuts and pictures, access keys, and
 // the timer that makes the document commands unavailable while no document is open.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

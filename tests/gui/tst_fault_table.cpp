@@ -4,6 +4,8 @@
 // unparsable number. Each gives its message in the error box, leaves the program working and
 // the stored bytes as they were.
 
+#include "tests/support/WriteFault.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

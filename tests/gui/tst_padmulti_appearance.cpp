@@ -1,6 +1,7 @@
 // Font, Text color, Background, Word wrap and Status bar of padmulti: every document window
 // takes the change, the presets record it, and the dialogs open on their own last result.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

@@ -1,6 +1,7 @@
 // Document windows: names, loading a file into a text area, placement, the active document,
 // closing, and the stored appearance.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

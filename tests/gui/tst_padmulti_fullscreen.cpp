@@ -2,6 +2,7 @@
 // the document then counts as modified), the close that carries nothing, and the main menu's
 // shortcuts while the view is in front.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "padmulti/Unit5.h"

@@ -1,6 +1,7 @@
 // padmulti from its first activation to its close: the frame, the first document window,
 // the command-line file, the presets, and the close sequence.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

@@ -1,6 +1,7 @@
 // How the frame's windows behave together: switching documents by key, the document that
 // becomes active when another closes, and the go-to dialog's place above the frame.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

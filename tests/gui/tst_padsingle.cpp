@@ -2,6 +2,7 @@
 // plain text, written as RTF), the save question with its answers, the appearance commands
 // and failures that must change nothing.
 
+#include "tests/support/WriteFault.h"
 #include "PadsingleFixture.h"
 
 #include "platform/FileIO.h"

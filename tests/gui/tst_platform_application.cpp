@@ -1,9 +1,10 @@
 #include "platform/Application.h"
 #include "platform/Colors.h"
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "tests/support/ScriptedDialogs.h"
 
 #include <QFontInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -37,9 +38,42 @@ void OnNextModal(std::function<void(QWidget*)> act) {
     poll->start(10);
 }
 
+// Run as a child of this test program: test functions that meet dialogs they did not script.
+class UnscriptedDialogsChild : public QObject {
+    Q_OBJECT
+private slots:
+    void AQuestion() {
+        TApplication::Guard([] { Dialogs().Confirm(nullptr, "Save changes?"); });
+        QVERIFY(true);
+    }
+    void AnErrorBoxFromTheEventLoop() {
+        bool thrown = false;
+        QTimer::singleShot(0, [&] {
+            thrown = true;
+            throw EWriteError();
+        });
+        QTRY_VERIFY(thrown);
+    }
+};
+
 class PlatformApplicationTest : public QObject {
     Q_OBJECT
 private slots:
+    // Without scripted dialogs any dialog fails the test at once: no real box waits for a
+    // click until the time-out, and no error box is swallowed by the guard unseen.
+    void AnUnscriptedDialogFailsTheTestAtOnce() {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--unscripted-dialogs-child"});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        QCOMPARE(child.exitCode(), 2); // both functions failed
+        QVERIFY2(output.contains("Unexpected confirm dialog in a test without scripted dialogs: Save changes?"),
+                 qPrintable(output));
+        QVERIFY2(output.contains("Unexpected error box in a test without scripted dialogs: Test title: Stream write error."),
+                 qPrintable(output));
+    }
+
     void AnExceptionInAHandlerIsShownAndTheLoopGoesOn() {
         ScriptedDialogs dialogs;
         Application()->SetTitle("Test title");
@@ -118,6 +152,11 @@ private slots:
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    app.SetTitle("Test title");
+    if (argc > 1 && qstrcmp(argv[1], "--unscripted-dialogs-child") == 0) {
+        UnscriptedDialogsChild child;
+        return QTest::qExec(&child, QStringList{argv[0]});
+    }
     PlatformApplicationTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "tests/support/ScriptedDialogs.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Timer.h"

@@ -1,5 +1,6 @@
 // padmulti's Print and Printer setup on the real printer object, printing to PDF files.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
 #include "platform/Dialogs.h"

@@ -1,7 +1,9 @@
 #include "platform/Application.h"
 #include "platform/Colors.h"
-#include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/StrictDialogs.h"
+#include "tests/support/TestFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +55,21 @@ TEST(Guard, SwallowsTheSilentAbortAndShowsEverythingElse) {
     EXPECT_EQ(dialogs.Errors().back(), "Stream write error.");
 }
 
-TEST(ScriptedDialogs, AnswersFromTheQueueAndFailsLoudlyWhenEmpty) {
+TEST(ScriptedDialogs, AnswersFromTheQueueAndFailsTheTestOnAnUnscriptedQuestion) {
+    ModalDialogs* const before = &Dialogs();
+    EXPECT_NE(dynamic_cast<StrictDialogs*>(before), nullptr) << "tests start with the strict dialogs";
     {
+        test::CapturedFailures failures;
         ScriptedDialogs dialogs;
         EXPECT_EQ(&Dialogs(), &dialogs);
         dialogs.ConfirmAnswers = {TModalResult::mrNo};
         EXPECT_EQ(Dialogs().Confirm(nullptr, "Save?"), TModalResult::mrNo);
-        EXPECT_THROW(Dialogs().Confirm(nullptr, "Again?"), std::logic_error);
-        EXPECT_THROW(Dialogs().OpenFile(nullptr, {}), std::logic_error);
+        EXPECT_TRUE(failures.Messages.isEmpty());
+        EXPECT_THROW(Dialogs().Confirm(nullptr, "Again?"), EAbort);
+        EXPECT_THROW(Dialogs().OpenFile(nullptr, {"Open", "Text|*.txt"}), EAbort);
+        ASSERT_EQ(failures.Messages.size(), 2);
+        EXPECT_TRUE(failures.Messages[0].contains("confirm dialog (Again?)")) << failures.Messages[0].toStdString();
+        EXPECT_TRUE(failures.Messages[1].contains("open dialog")) << failures.Messages[1].toStdString();
         ASSERT_EQ(dialogs.Asked.size(), 3u);
         EXPECT_EQ(dialogs.Asked[0].Caption, "Confirm");
         EXPECT_EQ(dialogs.Asked[1].Text, "Again?");
@@ -70,7 +79,37 @@ TEST(ScriptedDialogs, AnswersFromTheQueueAndFailsLoudlyWhenEmpty) {
         }
         EXPECT_EQ(&Dialogs(), &dialogs);
     }
-    EXPECT_NE(dynamic_cast<QtDialogs*>(&Dialogs()), nullptr);
+    EXPECT_EQ(&Dialogs(), before);
+}
+
+TEST(ScriptedDialogs, AnErrorBoxTheTestNeverReadFailsIt) {
+    test::CapturedFailures failures;
+    {
+        ScriptedDialogs dialogs;
+        EXPECT_FALSE(TApplication::Guard([] { throw EWriteError(); }));
+    }
+    ASSERT_EQ(failures.Messages.size(), 1);
+    EXPECT_TRUE(failures.Messages[0].contains("Stream write error.")) << failures.Messages[0].toStdString();
+    {
+        ScriptedDialogs dialogs;
+        EXPECT_FALSE(TApplication::Guard([] { throw EWriteError(); }));
+        EXPECT_EQ(dialogs.Errors(), QStringList{"Stream write error."});
+    }
+    EXPECT_EQ(failures.Messages.size(), 1);
+}
+
+TEST(StrictDialogs, EveryDialogFailsTheTestAtOnce) {
+    test::CapturedFailures failures;
+    EXPECT_THROW(Dialogs().Confirm(nullptr, "Save changes?"), EAbort);
+    EXPECT_THROW(Dialogs().SaveFile(nullptr, {"Save as", "Text|*.txt"}), EAbort);
+    EXPECT_THROW(Dialogs().ShowMessage(nullptr, "Find", "Cannot find \"x\""), EAbort);
+    // The guard's own error box must not throw: it fails the test and the guard goes on.
+    EXPECT_FALSE(TApplication::Guard([] { throw EInOutError(5); }));
+    ASSERT_EQ(failures.Messages.size(), 4);
+    EXPECT_TRUE(failures.Messages[0].contains("Save changes?"));
+    EXPECT_TRUE(failures.Messages[1].contains("save dialog"));
+    EXPECT_TRUE(failures.Messages[2].contains("Cannot find"));
+    EXPECT_TRUE(failures.Messages[3].contains("File access denied.")) << failures.Messages[3].toStdString();
 }
 
 TEST(FileDialogFilter, BecomesQtNameFilters) {

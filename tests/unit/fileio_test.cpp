@@ -1,5 +1,7 @@
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/WriteFault.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +145,10 @@ TEST_F(SafeWrite, AFolderThatForbidsCreatingFilesIsWrittenInPlace) {
     }
     EXPECT_EQ(ReadWholeFile(file_), "not renamed");
     EXPECT_EQ(Entries(), 1) << "temporary file left behind";
-    if (geteuid() != 0) {
+    // The real permission bits, as an ordinary user even when the tests run as root.
+    // The copy of the old contents goes to the cache folder, which the user must own too.
+    ASSERT_TRUE(mkdir(cache_.c_str(), 0700) == 0 || errno == EEXIST);
+    test::RunUnprivileged({dir_, cache_}, [&] {
         ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
         WriteFileSafely(file_, "in place");
         EXPECT_EQ(ReadWholeFile(file_), "in place");
@@ -152,7 +157,7 @@ TEST_F(SafeWrite, AFolderThatForbidsCreatingFilesIsWrittenInPlace) {
         ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
         EXPECT_THROW(WriteFileSafely(file_, "refused"), EFCreateError);
         EXPECT_EQ(ReadWholeFile(file_), "in place");
-    }
+    });
 }
 
 // A pipe is written without blocking: a reader that goes away or stops reading makes it a

@@ -2,6 +2,8 @@
 #include "platform/FileIO.h"
 #include "platform/PresetsPath.h"
 #include "presets/Presets.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/WriteFault.h"
 
 #include <gtest/gtest.h>
 
@@ -230,30 +232,31 @@ TEST_F(PresetsFile, FileFailuresGiveTheRunTimeCodes) {
 }
 
 TEST_F(PresetsFile, PermissionsAreHonoured) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
-    TPresets presets;
-    presets.SetLanguage("russian");
+    // As an ordinary user even when the tests run as root, whom permission bits do not stop.
+    test::RunUnprivileged({dir_}, [&] {
+        TPresets presets;
+        presets.SetLanguage("russian");
 
-    // A read-only file fails the existence test and cannot be replaced.
-    Write("1\r\n2\r\n3\r\nA\r\nB\r\n");
-    ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
-    EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
-    EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5);
-    EXPECT_EQ(Read(), "1\r\n2\r\n3\r\nA\r\nB\r\n");
+        // A read-only file fails the existence test and cannot be replaced.
+        Write("1\r\n2\r\n3\r\nA\r\nB\r\n");
+        ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+        EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+        EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5);
+        EXPECT_EQ(Read(), "1\r\n2\r\n3\r\nA\r\nB\r\n");
 
-    // A file that cannot be read is reported and never replaced, neither by the default file
-    // nor by the fields this run could not read from it.
-    ASSERT_EQ(chmod(path_.c_str(), 0200), 0);
-    EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
-    EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5);
-    ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
-    EXPECT_EQ(Read(), "1\r\n2\r\n3\r\nA\r\nB\r\n");
+        // A file that cannot be read is reported and never replaced, neither by the default
+        // file nor by the fields this run could not read from it.
+        ASSERT_EQ(chmod(path_.c_str(), 0200), 0);
+        EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+        EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5);
+        ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+        EXPECT_EQ(Read(), "1\r\n2\r\n3\r\nA\r\nB\r\n");
 
-    // A folder that forbids creating files, with no file in it.
-    ASSERT_EQ(unlink(path_.c_str()), 0);
-    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-    EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+        // A folder that forbids creating files, with no file in it.
+        ASSERT_EQ(unlink(path_.c_str()), 0);
+        ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+        EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+    });
 }
 
 // A settings file that is not a regular file would hang the start (a pipe, an endless
