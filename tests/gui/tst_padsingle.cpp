@@ -314,6 +314,7 @@ void TestPadsingle::coloursWordWrapAndStatusBar() {
     QCOMPARE(form->memo1->LineCount(), 1);
     QVERIFY(!form->memo1->Modified());
     // Status bar: hidden and shown again with its text; the text area takes the room.
+    form->Timer1->SetEnabled(false); // the clock would write over the text
     form->StatusPanel->SetText("status text");
     const int height = form->memo1->height();
     form->Statusbar2Click();
@@ -399,6 +400,9 @@ void TestPadsingle::failedCommandLineLoad() {
     // A file that does not exist yet keeps its name, so Save creates it.
     auto fresh = sandbox.Start({sandbox.FilePath("new.rtf")});
     QCOMPARE(fresh->Caption(), QString("new.rtf - Tevrin Dadodez"));
+    const QStringList errors = sandbox.Dialogs.Errors(); // the missing file, the bad size line
+    QCOMPARE(errors.size(), 4);
+    QVERIFY2(errors[2].contains("new.rtf"), qPrintable(errors[2]));
     QTest::keyClicks(fresh->memo1, "new");
     fresh->Save1Click();
     QCOMPARE(PadsingleSandbox::DocumentText(sandbox.FilePath("new.rtf")), QString("new"));
