@@ -4,18 +4,21 @@
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 BUILD_DIR=${DADODEZ_BUILD_DIR:-$ROOT_DIR/build}
 
-# Debian 12 packages the build, the programs and every test need.
-DADODEZ_PACKAGES=(
+# Debian 12 packages, in two lists: what building and running the programs needs
+# (tools/run), and what the tests and benchmarks need on top (tools/test installs both).
+DADODEZ_RUNTIME_PACKAGES=(
     # compiler and build
     g++ make cmake pkg-config
     # Qt 6 and its platform plugins (xcb for a real display, offscreen for GUI tests)
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri
-    # test and benchmark frameworks
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
     # CRC-32 of the recovery journal's records
     zlib1g-dev
     # fonts standing in for Times New Roman and MS Sans Serif
     fontconfig fonts-liberation2 fonts-liberation fonts-dejavu-core
+)
+DADODEZ_TEST_PACKAGES=(
+    # test and benchmark frameworks
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
     # end-to-end tests: virtual display, window manager, key presses, screenshots
     xvfb xauth openbox xdotool x11-utils imagemagick
     # desktop entry and metainfo validators (the install test)
@@ -29,18 +32,27 @@ DADODEZ_PACKAGES=(
     clang libclang-rt-dev
 )
 
+# The packages of the lists named (runtime, test) that are not installed.
 missing_packages() {
-    local pkg
-    for pkg in "${DADODEZ_PACKAGES[@]}"; do
+    local list pkg
+    local -a wanted=()
+    for list in "$@"; do
+        case "$list" in
+        runtime) wanted+=("${DADODEZ_RUNTIME_PACKAGES[@]}") ;;
+        test) wanted+=("${DADODEZ_TEST_PACKAGES[@]}") ;;
+        esac
+    done
+    for pkg in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
             printf '%s\n' "$pkg"
         fi
     done
 }
 
+# Installs what is missing of the lists named: ensure_packages runtime [test]
 ensure_packages() {
     local missing
-    mapfile -t missing < <(missing_packages)
+    mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "These Debian packages are missing: ${missing[*]}" >&2
@@ -57,8 +69,10 @@ ensure_packages() {
     fi
 }
 
+# configure_and_build TARGET [CMAKE OPTIONS...]
 configure_and_build() {
     local target=${1:-all}
-    cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    shift || true
+    cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$BUILD_DIR" --target "$target" -j "$(nproc)"
 }
