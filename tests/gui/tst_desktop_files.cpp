@@ -1,6 +1,7 @@
 // Files from the desktop: further command-line files and files dropped from a file manager
 // open as File > Open would open them, in both programs.
 
+#include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 #include "PadsingleFixture.h"
 
