@@ -18,12 +18,47 @@
 
 namespace {
 
+// The text is taken and encoded this many characters at a time, so a save adds only a few
+// pieces to the memory in use, whatever the document's size.
+constexpr int SavePiece = 1 << 21;
+
+// Whether every character of the memo's text has a Windows-1251 byte.
+bool MemoFitsWindows1251(const dz::TMemo& memo) {
+    const int length = memo.TextLength();
+    for (int at = 0; at < length; at += SavePiece)
+        if (!dz::FitsWindows1251(memo.TextRange(at, SavePiece)))
+            return false;
+    return true;
+}
+
 // Writes the text exactly as it stands (CR LF between lines, nothing added) in the encoding
 // the document was read in, through the safe writer: a failed save leaves the file as it was.
 void SaveMemoToFile(TForm4& document, const QString& fileName) {
+    const dz::TMemo& memo = *document.Memo1;
     dz::TextEncoding used = document.Encoding;
-    const std::string bytes = dz::EncodeText(document.Memo1->Text(), document.Encoding, &used);
-    dz::WriteFileSafely(dz::NativePath(fileName), bytes);
+    if (used == dz::TextEncoding::Windows1251 && !MemoFitsWindows1251(memo))
+        used = dz::TextEncoding::Utf8; // no character is ever lost
+    dz::TextEncoder encoder(used);
+    const int length = memo.TextLength();
+    int at = 0;
+    bool finished = false;
+    // Two buffers in turn: the writer writes one while the next is made.
+    std::string pieces[2];
+    int turn = 0;
+    dz::WriteFileSafely(dz::NativePath(fileName), [&]() -> std::string_view {
+        std::string& out = pieces[turn ^= 1];
+        out.clear();
+        while (out.empty() && !finished) {
+            if (at < length) {
+                encoder.Encode(memo.TextRange(at, SavePiece), out);
+                at += SavePiece;
+            } else {
+                encoder.Finish(out);
+                finished = true;
+            }
+        }
+        return out;
+    });
     // A character the file's single-byte encoding cannot hold made it UTF-8; later saves
     // keep to what the file now is.
     document.Encoding = used;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <future>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -122,6 +123,9 @@ void RemoveStaleTemps(const std::string& target) {
     }
 }
 
+// The size of the pieces a buffer is written in.
+constexpr size_t WritePiece = size_t(8) << 20;
+
 // A reader that goes away must not end the program: the write then fails with EPIPE.
 void IgnoreBrokenPipes() {
     static const bool ignored = [] {
@@ -161,20 +165,69 @@ int WriteAllBefore(int fd, const char* data, size_t size, std::chrono::steady_cl
     return 0;
 }
 
+// The pieces of a buffer: slices of it, so the writer can hand each to the disk as it goes.
+ByteSource SlicesOf(const char* data, size_t size) {
+    return [data, size, at = size_t(0)]() mutable {
+        const size_t n = std::min(size - at, WritePiece);
+        std::string_view piece(data + at, n);
+        at += n;
+        return piece;
+    };
+}
+
+// Everything the source gives, in one buffer (for the in-place rewrite, which needs the new
+// contents whole to reserve their size and check them).
+std::string Gather(const ByteSource& source) {
+    std::string all;
+    for (std::string_view piece = source(); !piece.empty(); piece = source())
+        all.append(piece);
+    return all;
+}
+
+// Writes the source's pieces from offset 0 of a fresh file. Each piece is written on a helper
+// thread while the next is made, and the disk is asked to start writing each piece at once,
+// so the final fsync has little left to wait for.
+int WritePieces(int fd, const ByteSource& source) {
+    std::string_view piece = source();
+    if (piece.empty())
+        return WriteAll(fd, nullptr, 0);
+    size_t offset = 0;
+    while (!piece.empty()) {
+        std::future<int> writing = std::async(std::launch::async, [fd, piece, offset] {
+            int err = WriteAll(fd, piece.data(), piece.size());
+            if (!err)
+                ::sync_file_range(fd, off_t(offset), off_t(piece.size()), SYNC_FILE_RANGE_WRITE);
+            return err;
+        });
+        offset += piece.size();
+        // Made while the one before is written; a source that throws waits for the write.
+        std::string_view next = source();
+        if (int err = writing.get())
+            return err;
+        piece = next;
+    }
+    return 0;
+}
+
 // A device, pipe or socket is written into as it stands: a file renamed over it would
 // replace the special file itself (for root even /dev/null). A pipe nobody reads is refused
 // rather than waited on, and the write stays non-blocking under a deadline.
-FileResult WriteIntoSpecialFile(const std::string& target, const char* data, size_t size) {
+FileResult WriteIntoSpecialFile(const std::string& target, const ByteSource& source) {
     IgnoreBrokenPipes();
     const auto deadline = std::chrono::steady_clock::now() + SpecialFileWriteDeadline;
     Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.Valid())
         return Failed(FileStep::Create, errno);
-    if (int err = WriteAllBefore(fd.Get(), data, size, deadline))
-        return Failed(FileStep::Write, err);
+    for (std::string_view piece = source(); !piece.empty(); piece = source())
+        if (int err = WriteAllBefore(fd.Get(), piece.data(), piece.size(), deadline))
+            return Failed(FileStep::Write, err);
     if (fd.Close() != 0)
         return Failed(FileStep::Write, errno);
     return {};
+}
+
+FileResult WriteGatheredInPlace(const std::string& target, const std::string& bytes) {
+    return WriteInPlace(target, bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -278,13 +331,17 @@ bool IsSpecialFile(const std::string& path) {
 }
 
 FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t size) {
+    return TryWriteFileSafely(path, SlicesOf(data, size));
+}
+
+FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source) {
     const std::string target = ResolveLinks(path);
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         return Failed(FileStep::Create, EISDIR);
     if (exists && !S_ISREG(st.st_mode))
-        return WriteIntoSpecialFile(target, data, size);
+        return WriteIntoSpecialFile(target, source);
     // A read-only file stays unwritten, as the platform refuses to replace it.
     if (exists && ::access(target.c_str(), W_OK) != 0)
         return Failed(FileStep::Create, errno);
@@ -295,7 +352,7 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
     if (tempFd < 0) {
         int err = errno;
         if (exists && (err == EACCES || err == EPERM || err == EROFS))
-            return err == EROFS ? Failed(FileStep::Create, err) : WriteInPlace(target, data, size);
+            return err == EROFS ? Failed(FileStep::Create, err) : WriteGatheredInPlace(target, Gather(source));
         return Failed(FileStep::Create, err);
     }
     Fd fd(tempFd);
@@ -315,8 +372,16 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
     if (::fchmod(fd.Get(), mode) != 0)
         return fail(FileStep::Create, errno);
 
-    if (int err = WriteAll(fd.Get(), data, size))
-        return fail(FileStep::Write, err);
+    int written = 0;
+    try {
+        written = WritePieces(fd.Get(), source);
+    } catch (...) {
+        // The source could not make a piece (out of memory): no half-written file is left.
+        fail(FileStep::Write, 0);
+        throw;
+    }
+    if (written != 0)
+        return fail(FileStep::Write, written);
     if (CurrentWriteCalls().Sync(fd.Get(), WriteCalls::NewContents) != 0)
         return fail(FileStep::Write, errno);
     if (fd.Close() != 0)
@@ -327,8 +392,13 @@ FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t 
         // A shared folder with the sticky bit lets anyone add files but replace only their
         // own; a file of someone else's that we may write is then rewritten in place.
         if (exists && (err == EPERM || err == EACCES)) {
+            // The source is spent: the complete temporary file holds the new contents.
+            std::string bytes;
+            const FileResult read = TryReadWholeFile(temp, bytes);
             ::unlink(temp.c_str());
-            return WriteInPlace(target, data, size);
+            if (!read)
+                return Failed(FileStep::Write, read.Errno);
+            return WriteGatheredInPlace(target, bytes);
         }
         return fail(FileStep::Create, err);
     }
@@ -350,7 +420,11 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileSafely(const std::string& path, const char* data, size_t size) {
-    FileResult r = TryWriteFileSafely(path, data, size);
+    WriteFileSafely(path, SlicesOf(data, size));
+}
+
+void WriteFileSafely(const std::string& path, const ByteSource& source) {
+    FileResult r = TryWriteFileSafely(path, source);
     if (r.FailedAt == FileStep::Create)
         throw EFCreateError(FullPath(path), SystemErrorText(r.Errno));
     if (!r.KeptCopy.empty())

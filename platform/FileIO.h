@@ -18,8 +18,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
+#include <string_view>
 #include <vector>
 
 namespace dz {
@@ -43,6 +45,14 @@ inline void WriteFileSafely(const std::string& path, const std::string& bytes) {
     WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
+// The bytes of a file made piece by piece while it is written, so a large document never
+// needs its whole encoding in memory: each call returns the next piece, an empty one at the
+// end. A piece must stay valid until the second call after the one that returned it (one
+// piece is written while the next is made, on another thread).
+using ByteSource = std::function<std::string_view()>;
+// As above, with the same guarantees. The rare in-place rewrite gathers the pieces first.
+void WriteFileSafely(const std::string& path, const ByteSource& source);
+
 // The same operations reporting the failing step and errno instead of throwing, for callers
 // with their own error conventions (the presets file reports run-time I/O error codes).
 enum class FileStep { None, Open, Read, Create, Write };
@@ -61,6 +71,7 @@ FileResult TryReadRegularFile(const std::string& path, std::string& bytes, size_
 // True when path names (through links) something that exists and is not a regular file.
 bool IsSpecialFile(const std::string& path);
 FileResult TryWriteFileSafely(const std::string& path, const char* data, size_t size);
+FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source);
 
 // The run-time I/O error code for a failure on path: as IoErrorCodeFromErrno, except that a
 // missing folder is "path not found" (3) rather than "file not found" (2).

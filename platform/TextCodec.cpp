@@ -1,5 +1,6 @@
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -184,93 +185,154 @@ namespace {
 inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
-std::string EncodeUtf8(const std::u16string& text) {
-    const char16_t* p = text.data();
-    const size_t n = text.size();
-    // First pass: the exact size, so the second pass writes into a buffer sized once.
-    size_t bytes = 0;
-    for (size_t i = 0; i < n; ++i) {
-        char16_t c = p[i];
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(p[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3; // BMP character, or a lone surrogate written as U+FFFD
-    }
-    std::string out;
-    out.resize(bytes);
-    auto* o = reinterpret_cast<unsigned char*>(out.data());
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = p[i];
-        if (c < 0x80) {
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else {
-            if (IsHighSurrogate(char16_t(c)) && i + 1 < n && IsLowSurrogate(p[i + 1])) {
-                uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-                ++i;
-                *o++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
-                *o++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-                *o++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-                *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                continue;
+// Appends the UTF-8 form of n units; a lone surrogate becomes U+FFFD. A high surrogate at
+// the very end is written as U+FFFD too: the caller holds it back when more text follows.
+void AppendUtf8(const char16_t* p, size_t n, std::string& out) {
+    // Block by block, so the room made ahead (three bytes a unit) stays small.
+    constexpr size_t Block = 16384;
+    size_t i = 0;
+    while (i < n) {
+        const size_t blockEnd = std::min(n, i + Block);
+        const size_t at = out.size();
+        // Three bytes a unit at most, and one more for a pair that ends past the block.
+        out.resize(at + 3 * (blockEnd - i) + 1);
+        auto* const begin = reinterpret_cast<unsigned char*>(out.data()) + at;
+        unsigned char* o = begin;
+        while (i < blockEnd) {
+            // Plain ASCII runs are the common case: take them four units at a time.
+            while (blockEnd - i >= 4) {
+                uint64_t units;
+                std::memcpy(&units, p + i, 8);
+                if (units & 0xFF80FF80FF80FF80ULL)
+                    break;
+                o[0] = static_cast<unsigned char>(p[i]);
+                o[1] = static_cast<unsigned char>(p[i + 1]);
+                o[2] = static_cast<unsigned char>(p[i + 2]);
+                o[3] = static_cast<unsigned char>(p[i + 3]);
+                o += 4;
+                i += 4;
             }
-            if (IsHighSurrogate(char16_t(c)) || IsLowSurrogate(char16_t(c)))
-                c = 0xFFFD;
-            *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            if (i >= blockEnd)
+                break;
+            uint32_t c = p[i++];
+            if (c < 0x80) {
+                *o++ = static_cast<unsigned char>(c);
+            } else if (c < 0x800) {
+                *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            } else {
+                if (IsHighSurrogate(char16_t(c)) && i < n && IsLowSurrogate(p[i])) {
+                    uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (p[i] - 0xDC00);
+                    ++i;
+                    *o++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+                    *o++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+                    *o++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                    *o++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                    continue;
+                }
+                if (IsHighSurrogate(char16_t(c)) || IsLowSurrogate(char16_t(c)))
+                    c = 0xFFFD;
+                *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+                *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            }
         }
+        out.resize(at + size_t(o - begin));
     }
-    return out;
+}
+
+void AppendUtf16(const char16_t* p, size_t n, bool bigEndian, std::string& out) {
+    const size_t at = out.size();
+    out.resize(at + 2 * n);
+    char* o = out.data() + at;
+    const int hi = bigEndian ? 0 : 1;
+    for (size_t i = 0; i < n; ++i) {
+        o[2 * i + hi] = static_cast<char>(p[i] >> 8);
+        o[2 * i + 1 - hi] = static_cast<char>(p[i] & 0xFF);
+    }
+}
+
+inline int Cp1251Byte(const Cp1251Tables& t, char16_t c) {
+    return c < 0x500 ? t.Low[c] : (c >= 0x2000 && c < 0x2200) ? t.Punct[c - 0x2000] : -1;
+}
+
+// Appends the Windows-1251 bytes of n units; false (out unchanged) when one has none.
+bool AppendCp1251(const char16_t* p, size_t n, std::string& out) {
+    const Cp1251Tables& t = Tables();
+    const size_t at = out.size();
+    out.resize(at + n);
+    char* o = out.data() + at;
+    for (size_t i = 0; i < n; ++i) {
+        const int b = Cp1251Byte(t, p[i]);
+        if (b < 0) {
+            out.resize(at);
+            return false;
+        }
+        o[i] = static_cast<char>(b);
+    }
+    return true;
 }
 
 } // namespace
 
-std::string EncodeText(const std::u16string& text, TextEncoding requested, TextEncoding* used) {
-    if (requested == TextEncoding::Utf16LE || requested == TextEncoding::Utf16BE) {
-        const int hi = requested == TextEncoding::Utf16BE ? 0 : 1;
-        std::string out(text.size() * 2, '\0');
-        for (size_t i = 0; i < text.size(); ++i) {
-            out[2 * i + hi] = static_cast<char>(text[i] >> 8);
-            out[2 * i + 1 - hi] = static_cast<char>(text[i] & 0xFF);
-        }
-        if (used)
-            *used = requested;
-        return out;
-    }
-    if (requested == TextEncoding::Windows1251) {
-        const Cp1251Tables& t = Tables();
-        std::string out;
-        out.resize(text.size());
-        char* o = out.data();
-        bool representable = true;
-        for (char16_t c : text) {
-            int b = c < 0x500 ? t.Low[c] : (c >= 0x2000 && c < 0x2200) ? t.Punct[c - 0x2000] : -1;
-            if (b < 0) {
-                representable = false;
-                break;
-            }
-            *o++ = static_cast<char>(b);
-        }
-        if (representable) {
-            if (used)
-                *used = TextEncoding::Windows1251;
-            return out;
-        }
-    }
-    if (used)
-        *used = TextEncoding::Utf8;
-    return EncodeUtf8(text);
+bool FitsWindows1251(std::u16string_view text) {
+    const Cp1251Tables& t = Tables();
+    for (char16_t c : text)
+        if (Cp1251Byte(t, c) < 0)
+            return false;
+    return true;
 }
 
-std::string ToUtf8(const std::u16string& text) { return EncodeUtf8(text); }
+void TextEncoder::Encode(std::u16string_view piece, std::string& out) {
+    switch (encoding_) {
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        AppendUtf16(piece.data(), piece.size(), encoding_ == TextEncoding::Utf16BE, out);
+        return;
+    case TextEncoding::Windows1251:
+        AppendCp1251(piece.data(), piece.size(), out);
+        return;
+    case TextEncoding::Utf8:
+        break;
+    }
+    if (piece.empty())
+        return;
+    if (held_) {
+        // The pair split between the pieces is written as one character.
+        const char16_t pair[2] = {held_, piece[0]};
+        const bool joined = IsLowSurrogate(piece[0]);
+        AppendUtf8(pair, joined ? 2 : 1, out);
+        held_ = 0;
+        if (joined)
+            piece.remove_prefix(1);
+    }
+    if (!piece.empty() && IsHighSurrogate(piece.back())) {
+        held_ = piece.back();
+        piece.remove_suffix(1);
+    }
+    AppendUtf8(piece.data(), piece.size(), out);
+}
+
+void TextEncoder::Finish(std::string& out) {
+    if (held_)
+        AppendUtf8(&held_, 1, out);
+    held_ = 0;
+}
+
+std::string EncodeText(const std::u16string& text, TextEncoding requested, TextEncoding* used) {
+    std::string out;
+    if (requested == TextEncoding::Windows1251 && !FitsWindows1251(text))
+        requested = TextEncoding::Utf8; // no character is ever lost
+    if (used)
+        *used = requested;
+    TextEncoder encoder(requested);
+    out.reserve(requested == TextEncoding::Utf8 ? text.size() : text.size() * 2);
+    encoder.Encode(text, out);
+    encoder.Finish(out);
+    return out;
+}
+
+std::string ToUtf8(const std::u16string& text) { return EncodeText(text, TextEncoding::Utf8); }
 
 std::u16string FromUtf8(const std::string& text) {
     std::u16string out(text.size(), u'\0');

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace dz {
 
@@ -51,6 +52,25 @@ inline DecodedText DecodeText(const std::string& bytes) { return DecodeText(byte
 // and *used says so. UTF-16 holds every text as it stands; in UTF-8 a lone surrogate, which
 // it cannot hold, becomes U+FFFD.
 std::string EncodeText(const std::u16string& text, TextEncoding requested, TextEncoding* used = nullptr);
+
+// Whether every character of the text has a Windows-1251 byte.
+bool FitsWindows1251(std::u16string_view text);
+
+// Encodes a text piece after piece, byte for byte as EncodeText encodes it whole, so a large
+// document is written without its whole encoding in memory. A surrogate pair split between two
+// pieces is joined. For Windows-1251 every piece must fit it (see FitsWindows1251).
+class TextEncoder {
+public:
+    explicit TextEncoder(TextEncoding encoding) : encoding_(encoding) {}
+    // Appends the piece's bytes to out.
+    void Encode(std::u16string_view piece, std::string& out);
+    // Appends what is held back from the last piece (a lone high surrogate at the very end).
+    void Finish(std::string& out);
+
+private:
+    TextEncoding encoding_;
+    char16_t held_ = 0; // a high surrogate that ended the last piece
+};
 
 // Convenience for short texts: the UTF-8 form of a UTF-16 text, and back (bytes that are
 // not valid UTF-8 read as Windows-1251, as documents do).

@@ -311,3 +311,46 @@ TEST_F(SafeWrite, ReadErrorsQuoteTheFullPath) {
 }
 
 } // namespace
+
+// A document made piece by piece while it is written: the file gets every piece in order, and
+// a failure in a later piece, or a source that cannot make one, leaves the old file as it was
+// with no temporary file behind; the in-place rewrite gets the whole contents too.
+TEST_F(SafeWrite, PiecesFromASourceAreWrittenWholeOrNotAtAll) {
+    const std::string old = "old contents";
+    std::string expected;
+    for (int k = 0; k < 40; ++k)
+        expected += std::string(size_t(50000 + k), char('a' + k % 26));
+    auto source = [&expected](bool throwing = false) {
+        return ByteSource([&expected, throwing, at = size_t(0), buffers = std::vector<std::string>(2),
+                           turn = 0]() mutable -> std::string_view {
+            // Each piece in its own buffer, reused every second call, as the contract allows.
+            std::string& piece = buffers[turn ^= 1];
+            piece = expected.substr(at, std::min<size_t>(expected.size() - at, 50000 + at % 7));
+            at += piece.size();
+            if (throwing && at > expected.size() / 2)
+                throw std::bad_alloc();
+            return piece;
+        });
+    };
+    Put(file_, old);
+    WriteFileSafely(file_, source());
+    EXPECT_EQ(ReadWholeFile(file_), expected);
+
+    Put(file_, old);
+    {
+        ScopedWriteFault diskFull(ScopedWriteFault::Write, ENOSPC, expected.size() - 10);
+        EXPECT_THROW(WriteFileSafely(file_, source()), EWriteError);
+    }
+    EXPECT_EQ(ReadWholeFile(file_), old);
+    EXPECT_THROW(WriteFileSafely(file_, source(true)), std::bad_alloc);
+    EXPECT_EQ(ReadWholeFile(file_), old);
+    EXPECT_EQ(Entries(), 1) << "temporary file left behind";
+
+    for (ScopedWriteFault::Step step : {ScopedWriteFault::Create, ScopedWriteFault::Rename}) {
+        Put(file_, old);
+        ScopedWriteFault inPlace(step, step == ScopedWriteFault::Create ? EACCES : EPERM);
+        WriteFileSafely(file_, source());
+        EXPECT_EQ(ReadWholeFile(file_), expected) << "in place after step " << step;
+        EXPECT_EQ(Entries(), 1);
+    }
+}

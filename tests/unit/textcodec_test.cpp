@@ -103,3 +103,41 @@ TEST(TextCodec, Utf16WithAMarkRoundTripsInItsOwnByteOrder) {
     }
     EXPECT_EQ(DecodeText(le).Text.substr(1, 5), std::u16string(u"a\r\nП\xD83D"));
 }
+
+// A text encoded in pieces gives the bytes of the whole text encoded at once, wherever the
+// cuts fall: inside a surrogate pair, right after a lone surrogate, at either end.
+TEST(TextCodec, EncodingInPiecesMatchesEncodingWhole) {
+    std::u16string text = u"aП\r\n𝄞é日";
+    text += char16_t(0xD800); // lone high surrogate, then a letter
+    text += u"x";
+    text += char16_t(0xDC00); // lone low surrogate
+    text += u"𝄞";
+    text += char16_t(0xDBFF); // lone high surrogate at the very end
+    const std::u16string fits = u"Привет, мир\r\n№ 5 — “ок”";
+    const struct {
+        std::u16string Text;
+        TextEncoding Encoding;
+    } cases[] = {
+        {text, TextEncoding::Utf8},
+        {text, TextEncoding::Utf16LE},
+        {text, TextEncoding::Utf16BE},
+        {fits, TextEncoding::Windows1251},
+    };
+    for (const auto& c : cases) {
+        const std::string whole = EncodeText(c.Text, c.Encoding);
+        for (size_t cut1 = 0; cut1 <= c.Text.size(); ++cut1) {
+            for (size_t cut2 = cut1; cut2 <= c.Text.size(); ++cut2) {
+                TextEncoder encoder(c.Encoding);
+                std::string out;
+                const std::u16string_view all = c.Text;
+                encoder.Encode(all.substr(0, cut1), out);
+                encoder.Encode(all.substr(cut1, cut2 - cut1), out);
+                encoder.Encode(all.substr(cut2), out);
+                encoder.Finish(out);
+                ASSERT_EQ(out, whole) << int(c.Encoding) << " cut at " << cut1 << ", " << cut2;
+            }
+        }
+    }
+    EXPECT_TRUE(FitsWindows1251(fits));
+    EXPECT_FALSE(FitsWindows1251(u"Привет 日本"));
+}
