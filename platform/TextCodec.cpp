@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace dz {
 namespace {
@@ -113,6 +116,21 @@ size_t DecodeUtf8Into(const char* data, size_t size, char16_t* out) {
     const auto* end = p + size;
     char16_t* o = out;
     while (p < end) {
+#ifdef __SSE2__
+        // Plain ASCII runs are the common case: widen sixteen bytes at a time.
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(bytes))
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+            p += 16;
+            o += 16;
+        }
+        if (p >= end)
+            break;
+#endif
         unsigned char c = *p;
         if (c < 0x80) {
             *o++ = c;

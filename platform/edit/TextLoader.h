@@ -1,7 +1,8 @@
 #pragma once
 // Reading a document file into the text a TMemo holds: the bytes decoded (UTF-8 when the
-// whole file is valid UTF-8, otherwise Windows-1251) and every line break made CR LF, in one
-// pass over the file in chunks, so a large file never sits in memory twice.
+// whole file is valid UTF-8, otherwise Windows-1251) and every line break made CR LF. The file
+// is read twice in chunks (measured, then decoded straight into a buffer of the text's exact
+// size), so a large file never sits in memory twice.
 
 #include "platform/TextCodec.h"
 #include "platform/edit/TMemo.h"
@@ -26,10 +27,15 @@ LoadedText LoadTextFile(const QString& path, int maxLength = TMemo::DefaultCapac
 
 // The file is read in chunks of this many bytes.
 constexpr size_t DefaultChunkBytes = 1 << 20;
+// A file of at least this many bytes is cut in two near its middle (at a line end where
+// there is one), and the halves are measured and decoded side by side on two threads.
+constexpr size_t DefaultSplitBytes = size_t(4) << 20;
 
 namespace detail {
-// LoadTextFile with the chunk size given (at least 4), so tests can put a seam anywhere.
-LoadedText LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes);
+// LoadTextFile with the chunk size given (at least 4) and the size from which the file is cut
+// in two, so tests can put a seam anywhere.
+LoadedText LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes,
+                                size_t splitBytes = DefaultSplitBytes);
 } // namespace detail
 
 } // namespace dz

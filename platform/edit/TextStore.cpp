@@ -36,8 +36,12 @@ void TextStore::GrowGap(int needed) {
     // Room for the insertion plus a share of the text, so a run of edits (a Replace All, a
     // series of pastes) moves the text after the gap rarely.
     const size_t extra = std::max<size_t>(4096, length / 16);
-    const size_t newSize = length + needed + extra;
+    size_t newSize = length + needed + extra;
     const size_t tail = buf_.size() - gapEnd_;
+    // The room a loaded text was given for its first edits is used before the whole text is
+    // moved into a larger buffer.
+    if (newSize > buf_.capacity() && length + needed <= buf_.capacity())
+        newSize = buf_.capacity();
     if (newSize <= buf_.capacity()) {
         // Grow in place: the string's spare capacity is untouched memory until used.
         buf_.resize(newSize);

@@ -178,3 +178,49 @@ TEST(EditLoader, PipesAndDevicesLoadWithoutHanging) {
 
     EXPECT_THROW(LoadTextFile("/dev/zero", 1000), EOutOfResources);
 }
+
+TEST(EditLoader, AFileCutInTwoLoadsAsOneWhole) {
+    // The halves are measured and decoded apart: wherever the cut falls (after an LF, between
+    // the two bytes of a CR LF or a UTF-8 sequence were it not moved, in a run of lone CRs,
+    // with a byte that is not UTF-8 in either half), the text and encoding are those of the
+    // file read as one part.
+    QTemporaryDir dir;
+    const std::string zhe = "\xd0\x96", smile = "\xf0\x9f\x98\x80";
+    std::string lines;
+    for (int i = 0; i < 50; ++i)
+        lines += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    std::string cyrillic;
+    for (int i = 0; i < 40; ++i)
+        cyrillic += zhe;
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"lines", lines},
+        {"CR LF at the middle", std::string(20, 'a') + "\r\n" + std::string(20, 'b')},
+        {"CR before the middle, LF after", std::string(21, 'a') + "\r\n" + std::string(19, 'b')},
+        {"lone CRs only", "aaaa\rbbbb\rcccc\rdddd\r\r\reeee\rffff"},
+        {"two-byte characters, no line break", cyrillic},
+        {"four-byte characters", smile + smile + smile + smile + "x" + smile + smile + smile},
+        {"not UTF-8 in the second half", lines + "\xff" + lines},
+        {"not UTF-8 in the first half", "\xff" + lines + lines},
+        {"continuation bytes only", std::string(64, '\x80')},
+        {"ends in a lone CR", lines + "\r"},
+        {"empty lines", std::string(30, '\n') + std::string(30, '\r')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Write(dir, c.Bytes);
+        const LoadedText whole = detail::LoadTextFileInChunks(path, TMemo::DefaultCapacity, DefaultChunkBytes, SIZE_MAX);
+        for (size_t chunk : {size_t(4), size_t(7), DefaultChunkBytes}) {
+            const LoadedText halves = detail::LoadTextFileInChunks(path, TMemo::DefaultCapacity, chunk, 1);
+            EXPECT_EQ(halves.Encoding, whole.Encoding) << "chunk " << chunk;
+            EXPECT_EQ(halves.Text, whole.Text) << "chunk " << chunk;
+        }
+    }
+    // And against the text spelled out: every LF alone made CR LF.
+    std::u16string expected;
+    for (char c : lines)
+        expected += c == '\n' && (expected.empty() || expected.back() != u'\r') ? std::u16string(u"\r\n") : std::u16string(1, char16_t(c));
+    EXPECT_EQ(detail::LoadTextFileInChunks(Write(dir, lines), TMemo::DefaultCapacity, 16, 1).Text, expected);
+}
