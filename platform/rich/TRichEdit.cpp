@@ -259,14 +259,19 @@ int TRichEdit::FindText(const std::u16string& what, int from, bool matchCase, bo
         QTextBlock block = BlockAt(document(), from);
         std::u16string window;
         int windowStart = StartOf(block);
+        char16_t before = 0; // the character just before the window, 0 at a line start
         for (; block.isValid(); block = block.next()) {
+            // The window ends at a line end or at the end of the text: no pair goes past it.
             window += lineWithEnd(block);
-            for (int i = std::max(0, from - windowStart); i + m <= static_cast<int>(window.size()); ++i)
-                if (matchesAt(window, i))
+            const int size = static_cast<int>(window.size());
+            for (int i = std::max(0, from - windowStart); i + m <= size; ++i)
+                if (matchesAt(window, i) && !InsidePair(i > 0 ? window[i - 1] : before, window[i]) &&
+                    !(i + m < size && InsidePair(window[i + m - 1], window[i + m])))
                     return windowStart + i;
-            const int keep = std::min<int>(m - 1, static_cast<int>(window.size()));
-            windowStart += static_cast<int>(window.size()) - keep;
-            window.erase(0, window.size() - keep);
+            const int keep = std::min<int>(m - 1, size);
+            before = keep < size ? window[size - keep - 1] : before;
+            windowStart += size - keep;
+            window.erase(0, size - keep);
         }
         return -1;
     }
@@ -274,15 +279,22 @@ int TRichEdit::FindText(const std::u16string& what, int from, bool matchCase, bo
     QTextBlock block = BlockAt(document(), std::max(0, from - 1));
     std::u16string window;
     int windowStart = 0;
+    bool cut = false; // whether the window ends before the text does
     for (; block.isValid(); block = block.previous()) {
+        // The window starts at a line start and holds the m characters after this line, one
+        // more than a match can reach into them, so that its end can be checked as well; a
+        // match that ends at a cut end lies in the kept characters and was judged before.
         std::u16string line = lineWithEnd(block);
         window.insert(0, line);
         windowStart = StartOf(block);
-        const int usable = std::min(static_cast<int>(window.size()), from - windowStart);
+        const int size = static_cast<int>(window.size());
+        const int usable = std::min(size, from - windowStart);
         for (int i = usable - m; i >= 0; --i)
-            if (matchesAt(window, i))
+            if (matchesAt(window, i) && !(i > 0 && InsidePair(window[i - 1], window[i])) &&
+                (i + m < size ? !InsidePair(window[i + m - 1], window[i + m]) : !cut))
                 return windowStart + i;
-        window.erase(std::min<size_t>(window.size(), m - 1));
+        cut = cut || window.size() > size_t(m);
+        window.erase(std::min<size_t>(window.size(), m));
     }
     return -1;
 }

@@ -65,6 +65,8 @@ private slots:
     void wrappedLinesAreDisplayLines();
     void findText_data();
     void findText();
+    void findTextNeverSplitsAPair_data();
+    void findTextNeverSplitsAPair();
     void editsUndoAndReadOnly_data();
     void editsUndoAndReadOnly();
 };
@@ -217,6 +219,49 @@ void TestMemoContract::findText() {
     const std::unique_ptr<Area> area = Shown(kind, false);
     area->Memo().SetText(u"one\r\nTwo two\r\n\r\nONE");
     QCOMPARE(area->Memo().FindText(what.toStdU16String(), from, matchCase, down), found);
+}
+
+void TestMemoContract::findTextNeverSplitsAPair_data() {
+    // On "ab\r\n" + U+1F600 (a surrogate pair) + "\r\nz": a match may neither start nor end
+    // between CR and LF or between the halves of a surrogate pair.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<int>("found");
+    const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+    const struct {
+        const char* Name;
+        QString What;
+        bool Down;
+        int Found;
+    } cases[] = {
+        {"a lone LF, down", "\n", true, -1},
+        {"a lone CR, up", "\r", false, -1},
+        {"a text ending in CR, down", "b\r", true, -1},
+        {"a text starting with LF, up", "\nz", false, -1},
+        {"the whole pair", "\r\n", true, 2},
+        {"the whole pair, up", "\r\n", false, 6},
+        {"a high half, down", high, true, -1},
+        {"a low half, up", low, false, -1},
+        {"a low half and a line end, down", low + "\r\n", true, -1},
+        {"the whole character", high + low, true, 4},
+        {"the whole character, up", "\n" + high + low, false, -1},
+        {"line end and character, up", "\r\n" + high + low, false, 2},
+    };
+    for (const QString& kind : Kinds)
+        for (const auto& c : cases)
+            QTest::newRow(qPrintable(kind + ", " + c.Name)) << kind << c.What << c.Down << c.Found;
+}
+
+void TestMemoContract::findTextNeverSplitsAPair() {
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    QFETCH(bool, down);
+    QFETCH(int, found);
+    const std::unique_ptr<Area> area = Shown(kind, false);
+    area->Memo().SetText(u"ab\r\n\U0001F600\r\nz");
+    const int from = down ? 0 : area->Memo().TextLength();
+    QCOMPARE(area->Memo().FindText(what.toStdU16String(), from, true, down), found);
 }
 
 void TestMemoContract::editsUndoAndReadOnly_data() {
