@@ -1,5 +1,6 @@
 #include "padsingle/Unit1.h"
 
+#include "platform/KeyPreview.h"
 #include "platform/Application.h"
 #include "platform/rich/TRichEdit.h"
 #include "presets/Presets.h"
@@ -76,13 +77,14 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent)
     SetUpFileDrops();
 
     // Key preview: the window sees key presses and clicks before the control they go to.
-    qApp->installEventFilter(this);
+    new dz::TKeyPreview(
+        this, [this](QKeyEvent* key) { FormKeyDown(key->key(), key->modifiers()); },
+        [this](QMouseEvent* mouse) { PreviewMouseDown(mouse); });
     Form1 = this;
     dz::TApplication::Guard([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() {
-    qApp->removeEventFilter(this);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -133,36 +135,14 @@ void TForm1::FormActivate() { ApplyLanguage(); }
 
 // --- key preview ---------------------------------------------------------------------------
 
-bool TForm1::IsOwnInputEvent(QObject* watched, QEvent* event) {
-    if (!watched->isWidgetType())
-        return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    if (widget->window() != this)
-        return false;
-    // An event that its receiver ignores travels on to the parents: handle it once.
-    const bool passedOn = event == lastPreviewed_ && lastReceiver_ && widget->isAncestorOf(lastReceiver_);
-    lastPreviewed_ = event;
-    lastReceiver_ = widget;
-    return !passedOn;
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && IsOwnInputEvent(watched, event)) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        dz::TApplication::Guard([&] { FormKeyDown(key->key(), key->modifiers()); });
-    } else if (event->type() == QEvent::MouseButtonPress && IsOwnInputEvent(watched, event)) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const auto* widget = static_cast<QWidget*>(watched);
-        // A press on the text area is its own event; anywhere else the window's.
-        if (widget == memo1->viewport() || widget == memo1) {
-            const QPoint pos = memo1->mapFromGlobal(mouse->globalPosition().toPoint());
-            dz::TApplication::Guard([&] { memo1MouseDown(mouse->button(), mouse->modifiers(), pos); });
-        } else {
-            const QPoint pos = mapFromGlobal(mouse->globalPosition().toPoint());
-            dz::TApplication::Guard([&] { FormMouseDown(mouse->button(), mouse->modifiers(), pos); });
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+void TForm1::PreviewMouseDown(QMouseEvent* mouse) {
+    // A press on the text area is its own event; anywhere else the window's.
+    const QPoint global = mouse->globalPosition().toPoint();
+    QWidget* const area = memo1->viewport();
+    if (area->isVisible() && area->rect().contains(area->mapFromGlobal(global)))
+        memo1MouseDown(mouse->button(), mouse->modifiers(), memo1->mapFromGlobal(global));
+    else
+        FormMouseDown(mouse->button(), mouse->modifiers(), mapFromGlobal(global));
 }
 
 void TForm1::FormKeyDown(int, Qt::KeyboardModifiers) { UpdateStatusLine(); }

@@ -25,6 +25,8 @@ class TTimer;
 class QStatusBar;
 
 // padsingle's own names, apart from padmulti's forms of the same names.
+class QMouseEvent;
+
 namespace padsingle {
 
 class TForm1;
@@ -150,7 +152,6 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // Files dragged from a file manager (Unit1_drops.cpp).
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -162,15 +163,13 @@ private:
     void CreateDialogs();
     void PlaceOnScreen();
     bool SaveAs(); // false when the dialog was cancelled
-    bool IsOwnInputEvent(QObject* watched, QEvent* event);
+    void PreviewMouseDown(QMouseEvent* mouse);
     // Files dropped on the window or its text (Unit1_drops.cpp).
     void SetUpFileDrops();
     void OpenDroppedFiles(const QStringList& files);
 
     QStringList arguments_;
     bool placed_ = false;
-    const QEvent* lastPreviewed_ = nullptr;
-    QPointer<QWidget> lastReceiver_;
 };
 
 } // namespace padsingle

@@ -47,6 +47,7 @@ private slots:
     void failedOpenAndFailedSaveChangeNothing();
     void failedCommandLineLoad();
     void languageStatusLineAndAbout();
+    void everyPressUpdatesTheStatusLine();
 };
 
 void TestPadsingle::windowMenuAndTimer() {
@@ -441,6 +442,29 @@ void TestPadsingle::languageStatusLineAndAbout() {
     QCOMPARE(form->File1->Caption(), QString("Файл"));
     QCOMPARE(dz::Presets.Language, std::string("russian"));
     form->memo1->SetModified(false);
+}
+
+
+// Every key press and click, the second and later ones to the same control included, brings
+// the status line up to date at once (the clock is stopped, so only the presses can); the
+// window sees a key before the text area does, so the column is the one before it.
+void TestPadsingle::everyPressUpdatesTheStatusLine() {
+    PadsingleSandbox sandbox;
+    auto form = sandbox.Start();
+    form->Timer1->SetEnabled(false);
+    form->memo1->setFocus();
+    for (int press = 0; press < 3; ++press) {
+        form->StatusPanel->SetText("stale");
+        QTest::keyClick(form->memo1, Qt::Key_A);
+        QVERIFY2(form->StatusPanel->Text().contains("Column: " + QString::number(press + 1)),
+                 qPrintable(form->StatusPanel->Text()));
+    }
+    for (QWidget* target : {static_cast<QWidget*>(form->memo1->viewport()), static_cast<QWidget*>(form->StatusBar1)})
+        for (int press = 0; press < 2; ++press) {
+            form->StatusPanel->SetText("stale");
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+            QVERIFY(form->StatusPanel->Text() != "stale");
+        }
 }
 
 DADODEZ_PADSINGLE_TEST_MAIN(TestPadsingle)
