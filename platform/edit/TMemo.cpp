@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/edit/LineEnds.h"
+#include "platform/edit/PrimarySelection.h"
 #include "platform/edit/TMemoAccessible.h"
 #include "platform/edit/TMemoPrivate.h"
 
@@ -48,6 +49,8 @@ void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
     Caret = caret;
     if (changed)
         History.Close();
+    if (changed && Anchor != Caret)
+        OfferPrimarySelection(q, [memo = q] { return ToClipboard(memo->SelText()); });
     if (scroll)
         EnsureCaretVisible();
     RestartBlink();
@@ -274,12 +277,32 @@ bool TMemo::CanUndo() const { return d->History.CanUndo(); }
 void TMemo::Undo() {
     if (!d->History.CanUndo() || d->IsReadOnly)
         return;
-    UndoStep step = d->History.Pop();
-    d->ReplaceText(step.Start, static_cast<int>(step.Inserted.size()), step.Removed);
+    const UndoStep& step = d->History.Pop();
+    // Taken before the change: listeners of the change may touch the history.
+    const int start = step.Start, restored = static_cast<int>(step.Removed.size());
+    d->ReplaceText(start, static_cast<int>(step.Inserted.size()), step.Removed);
     d->IsModified = true;
     // The restored text comes back selected, as the classic control shows it.
-    d->Anchor = step.Start;
-    d->Caret = step.Start + static_cast<int>(step.Removed.size());
+    d->Anchor = start;
+    d->Caret = start + restored;
+    d->CaretAtLineEnd = false;
+    d->DesiredX = -1;
+    d->AfterChange(true);
+    d->EnsureCaretVisible();
+    emit SelectionChanged();
+}
+
+bool TMemo::CanRedo() const { return d->History.CanRedo(); }
+
+void TMemo::Redo() {
+    if (!d->History.CanRedo() || d->IsReadOnly)
+        return;
+    const UndoStep& step = d->History.Redo();
+    const int end = step.Start + static_cast<int>(step.Inserted.size());
+    d->ReplaceText(step.Start, static_cast<int>(step.Removed.size()), step.Inserted);
+    d->IsModified = true;
+    // The caret after the text put back, where the change itself left it.
+    d->Anchor = d->Caret = end;
     d->CaretAtLineEnd = false;
     d->DesiredX = -1;
     d->AfterChange(true);

@@ -81,6 +81,10 @@ public:
     int MaxLength() const;
     void SetMaxLength(int maxLength);
 
+    // Redo (Ctrl+Y, Ctrl+Shift+Z): what Undo took back, done again, until the next change.
+    bool CanRedo() const;
+    void Redo();
+
     // The font (face, size, style, pitch); its colour is FontColor.
     QFont Font() const;
     void SetFont(const QFont& font);

@@ -8,6 +8,7 @@
 #include "platform/edit/UndoStack.h"
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QString>
 #include <algorithm>
@@ -56,6 +57,8 @@ public:
     QPoint DragPoint;
     bool WordDrag = false;
     int WordAnchorStart = 0, WordAnchorEnd = 0;
+    QElapsedTimer SinceDoubleClick; // a press soon after a double click is a triple click
+    QPoint DoubleClickPoint;
     QString Preedit;
     int Generation = 0; // bumped on every change of text or layout
     int LayoutGeneration = 0; // bumped when the font or the wrap width changes

@@ -1,6 +1,7 @@
 // TMemo: keyboard, input methods, mouse and the context menu.
 
 #include "platform/edit/LineEnds.h"
+#include "platform/edit/PrimarySelection.h"
 #include "platform/edit/TMemoPrivate.h"
 
 #include <QApplication>
@@ -236,6 +237,13 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
 
+    // Redo by both of the keys Linux programs use for it.
+    const QKeyCombination combination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+    if (combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+        combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+        Redo();
+        return;
+    }
     if (event == QKeySequence::Undo) {
         Undo();
         return;
@@ -435,6 +443,20 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void TMemo::mousePressEvent(QMouseEvent* event) {
     TMemoPrivate& p = *d;
+    if (event->button() == Qt::MiddleButton && PlatformHasPrimarySelection()) {
+        // X11: the middle button pastes the primary selection at the click, as a paste
+        // (limit, undo); a read-only text takes nothing.
+        const QString text = p.IsReadOnly ? QString() : PrimarySelectionText();
+        if (!text.isEmpty()) {
+            const int at = p.PosAt(event->position().toPoint());
+            p.CaretAtLineEnd = false;
+            p.DesiredX = -1;
+            p.SetSelection(at, at);
+            p.InsertPasted(WithCrLfLineEnds(text));
+        }
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
@@ -443,6 +465,19 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
         setFocus(Qt::MouseFocusReason);
     const QPoint point = event->position().toPoint();
     const int pos = p.PosAt(point);
+    if (p.SinceDoubleClick.isValid() && p.SinceDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+        (point - p.DoubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        // The third click: the whole line, its line end included.
+        p.SinceDoubleClick.invalidate();
+        int start = 0;
+        const int hard = p.Model.HardLineAt(pos, &start);
+        const int end = hard + 1 < p.Model.HardLineCount() ? p.Model.HardLineStart(hard + 1) : p.Model.Length();
+        p.Dragging = p.WordDrag = false;
+        p.CaretAtLineEnd = false;
+        p.DesiredX = -1;
+        p.SetSelection(start, end, true);
+        return;
+    }
     const TextModel::DisplayLine line = p.Model.DisplayAtChar(pos);
     // A click past the end of a wrapped display line leaves the caret at that end.
     p.CaretAtLineEnd = false;
@@ -503,9 +538,19 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     p.WordAnchorEnd = b;
     p.CaretAtLineEnd = false;
     p.SetSelection(a, b, true);
+    p.SinceDoubleClick.start();
+    p.DoubleClickPoint = event->position().toPoint();
 }
 
-void TMemo::wheelEvent(QWheelEvent* event) { QAbstractScrollArea::wheelEvent(event); }
+void TMemo::wheelEvent(QWheelEvent* event) {
+    // Ctrl with the wheel zooms in many editors; here the font is the user's setting, and the
+    // wheel with Ctrl does nothing.
+    if (event->modifiers() & Qt::ControlModifier) {
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
 
 // --- context menu ---------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 } // namespace
 
 void UndoStack::Record(UndoStep step) {
+    undone_.clear();
     if (open_ && !steps_.empty()) {
         UndoStep& last = steps_.back();
         if (step.What == UndoStep::Typing && last.What == UndoStep::Typing &&
@@ -41,11 +42,18 @@ void UndoStack::Record(UndoStep step) {
     open_ = steps_.back().What != UndoStep::Other;
 }
 
-UndoStep UndoStack::Pop() {
-    UndoStep step = std::move(steps_.back());
+const UndoStep& UndoStack::Pop() {
+    undone_.push_back(std::move(steps_.back()));
     steps_.pop_back();
     open_ = false;
-    return step;
+    return undone_.back();
+}
+
+const UndoStep& UndoStack::Redo() {
+    steps_.push_back(std::move(undone_.back()));
+    undone_.pop_back();
+    open_ = false; // typing after a Redo starts a step of its own
+    return steps_.back();
 }
 
 } // namespace dz

@@ -1,6 +1,7 @@
 #pragma once
 // The edit control's undo history: several steps; typing is grouped into words (a word and
-// the blanks after it) and runs of Backspace or Delete into one step each.
+// the blanks after it) and runs of Backspace or Delete into one step each. Undone steps wait
+// for Redo until the next change.
 
 #include <deque>
 #include <string>
@@ -21,14 +22,23 @@ public:
     static constexpr size_t MaxSteps = 1000;
 
     bool CanUndo() const { return !steps_.empty(); }
-    void Clear() { steps_.clear(); }
+    bool CanRedo() const { return !undone_.empty(); }
+    void Clear() {
+        steps_.clear();
+        undone_.clear();
+    }
     // Ends the current group: the next typing starts a step of its own (caret moved etc.).
     void Close() { open_ = false; }
+    // A new change: the undone steps can no longer be redone.
     void Record(UndoStep step);
-    UndoStep Pop();
+    // The last step, now undone; it stays valid until the next call.
+    const UndoStep& Pop();
+    // The last undone step, done again; it stays valid until the next call.
+    const UndoStep& Redo();
 
 private:
     std::deque<UndoStep> steps_;
+    std::deque<UndoStep> undone_; // the most recently undone last
     bool open_ = false;
 };
 

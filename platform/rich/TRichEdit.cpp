@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
@@ -444,6 +445,15 @@ int TRichEdit::RoomForTyping() const {
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event) {
+    // Redo by both of the keys Linux programs use for it.
+    const QKeyCombination combination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key()));
+    if (combination == QKeyCombination(Qt::ControlModifier, Qt::Key_Y) ||
+        combination == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)) {
+        if (!isReadOnly())
+            redo();
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // Shift+Enter would break the line inside its paragraph: here it ends the line as Enter does.
     if (enter && (event->modifiers() & Qt::ShiftModifier)) {
@@ -463,6 +473,16 @@ void TRichEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TRichEdit::wheelEvent(QWheelEvent* event) {
+    // The text area would zoom with Ctrl and change the font that is the user's setting: the
+    // wheel with Ctrl does nothing.
+    if (event->modifiers() & Qt::ControlModifier) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::wheelEvent(event);
 }
 
 void TRichEdit::inputMethodEvent(QInputMethodEvent* event) {
