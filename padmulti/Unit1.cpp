@@ -5,6 +5,7 @@
 #include "platform/KeyPreview.h"
 #include "platform/edit/TMemo.h"
 #include "presets/Presets.h"
+#include "recovery/DocumentJournal.h"
 
 #include <QCloseEvent>
 #include "platform/FileIOPaths.h"
@@ -123,6 +124,8 @@ void TForm1::PlaceOnScreen() {
 TForm4* TForm1::CreateDocument() {
     auto* document = new TForm4;
     document->OnCloseQuery = [this](TForm4& closing) { DocumentCloseQuery(closing); };
+    if (Recovery)
+        document->Journal = new dz::recovery::DocumentJournal(Recovery, *document->Memo1);
     document->installEventFilter(documentCloseWatcher_);
     ClientArea->addSubWindow(document);
     // Centred in the client area, or at its corner when the area is smaller. Placed before
@@ -216,6 +219,9 @@ void TForm1::RunFirstActivation() {
         if (!argument.isEmpty())
             further.append(ExpandFileName(argument));
     OpenDocuments(further);
+    // Asked once the frame and its first document are up, never in the middle of start-up.
+    if (Recovery)
+        QTimer::singleShot(0, this, [this] { dz::TApplication::Guard([this] { OfferRecovery(); }); });
 }
 
 // --- input while a session ends ----------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace dz {
 class TFindDialog;
@@ -21,6 +22,10 @@ class TMenuItem;
 class TReplaceDialog;
 class TTimer;
 } // namespace dz
+
+namespace dz::recovery {
+class RecoveryService;
+} // namespace dz::recovery
 
 class QMdiArea;
 class QSessionManager;
@@ -142,6 +147,15 @@ public:
     // Tells the user about saves in place that were interrupted (killed, power lost) in an
     // earlier run, and where each file's old contents are kept.
     void ReportInterruptedSaves();
+
+    // --- recovery of unsaved work (Unit1_recovery.cpp) ------------------------------------
+    // Keeps a recovery record of every modified document from now on, and offers the records
+    // of runs that ended without saving once start-up has finished. The program turns it on;
+    // a frame made without it (the GUI tests) keeps none.
+    void EnableRecovery();
+    // The question about records left by runs that have ended: Recover, Discard or Later.
+    void OfferRecovery();
+    std::shared_ptr<dz::recovery::RecoveryService> Recovery;
 
     // --- edit commands, Find, Replace and Go to (Unit1_edit.cpp) -------------------------
     void Undo1Click();

@@ -10,6 +10,7 @@
 #include "platform/TextCodec.h"
 #include "platform/edit/TMemo.h"
 #include "presets/Presets.h"
+#include "recovery/DocumentJournal.h"
 #include "shared/FileCommands.h"
 
 #include <QFile>
@@ -62,6 +63,8 @@ void SaveMemoToFile(TForm4& document, const QString& fileName) {
     // A character the file's single-byte encoding cannot hold made it UTF-8; later saves
     // keep to what the file now is.
     document.Encoding = used;
+    if (document.Journal)
+        document.Journal->Saved(fileName, used);
 }
 
 // The folder a file dialog opens in for a path.

@@ -6,6 +6,7 @@
 #include "platform/edit/TMemo.h"
 #include "platform/edit/TextLoader.h"
 #include "presets/Presets.h"
+#include "recovery/DocumentJournal.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -92,7 +93,21 @@ TForm4::TForm4(QWidget* parent) : QMdiSubWindow(parent), Memo1(new dz::TMemo) {
 
 TForm4::~TForm4() = default;
 
-void TForm4::LoadFile(const QString& fullPath) { Encoding = LoadTextIntoMemo(*Memo1, fullPath); }
+void TForm4::LoadFile(const QString& fullPath) {
+    if (!Journal) {
+        Encoding = LoadTextIntoMemo(*Memo1, fullPath);
+        return;
+    }
+    // The loaded text is no edit: it becomes the base the record's edits apply to.
+    Journal->BeginLoad();
+    try {
+        Encoding = LoadTextIntoMemo(*Memo1, fullPath);
+    } catch (...) {
+        Journal->LoadFailed();
+        throw;
+    }
+    Journal->Loaded(fullPath, Encoding);
+}
 
 void TForm4::FormCloseQuery() {
     if (OnCloseQuery)

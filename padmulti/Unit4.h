@@ -11,6 +11,9 @@
 namespace dz {
 class TMemo;
 }
+namespace dz::recovery {
+class DocumentJournal;
+}
 
 // The file name and caption of a document that has no file yet.
 extern const QString Untitled; // "untitled"
@@ -51,6 +54,9 @@ public:
 
     // Loads the file into Memo1 and remembers its encoding; FileName is the caller's.
     void LoadFile(const QString& fullPath);
+
+    // The document's recovery record, when the program keeps them (owned by Memo1).
+    dz::recovery::DocumentJournal* Journal = nullptr;
 
     // The close question of this document, asked before the window closes and, for every
     // document in turn, before the frame closes. Refuses the close by throwing EAbort.

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
 
     // The first file is the start-up document; each further one opens in a window of its own.
     form1->SetCommandLine(files);
+    form1->EnableRecovery();
     QObject::connect(form1.get(), &TForm1::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     form1->show();

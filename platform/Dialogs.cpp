@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -242,6 +243,23 @@ void QtDialogs::ShowMessage(QWidget* parent, const QString& caption, const QStri
 
 void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text) {
     ShowBox(parent, QMessageBox::Critical, caption, text);
+}
+
+int QtDialogs::Choose(QWidget* parent, const QString& caption, const QString& text,
+                      const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> added;
+    for (const QString& button : buttons)
+        added.append(box.addButton(button, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (added.isEmpty())
+        return -1;
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+    box.setEscapeButton(added.last());
+    FitCaption(box);
+    box.exec();
+    const int chosen = static_cast<int>(added.indexOf(box.clickedButton()));
+    return chosen >= 0 ? chosen : static_cast<int>(added.size()) - 1;
 }
 
 } // namespace dz

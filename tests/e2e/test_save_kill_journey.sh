@@ -31,8 +31,13 @@ touch "$USER_HOME/presets.dat"
 chown -R "$OWNER" "$USER_HOME"
 CACHE="$USER_HOME/.cache/dadodez"
 
+# Every start has a state folder of its own: a start killed after typing leaves a record of
+# its unsaved edits there, which the next start would offer back in a question of its own.
+STARTS=0
 start_padmulti() {
+    STARTS=$((STARTS + 1))
     env HOME="$USER_HOME" XDG_CONFIG_HOME="$USER_HOME/.config" XDG_CACHE_HOME="$USER_HOME/.cache" \
+        XDG_STATE_HOME="$USER_HOME/state/$STARTS" \
         XDG_RUNTIME_DIR="$USER_HOME/runtime" DADODEZ_PRESETS="$USER_HOME/presets.dat" \
         "${RUN_AS[@]}" "$DADODEZ_BIN/padmulti" "$@" >>"$E2E_DIR/padmulti.log" 2>&1 &
     E2E_PID=$!

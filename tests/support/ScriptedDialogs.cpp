@@ -78,6 +78,11 @@ TModalResult ScriptedDialogs::Confirm(QWidget*, const QString& text) {
     return Next(ConfirmAnswers, "confirm", text);
 }
 
+int ScriptedDialogs::Choose(QWidget*, const QString& caption, const QString& text, const QStringList&) {
+    Asked.push_back({"choose", caption, text});
+    return Next(ChooseAnswers, "choose", text);
+}
+
 void ScriptedDialogs::ShowMessage(QWidget*, const QString& caption, const QString& text) {
     Asked.push_back({"message", caption, text});
 }

@@ -19,7 +19,7 @@ class ScriptedDialogs : public ModalDialogs {
 public:
     struct Question {
         QString Kind; // "open", "save", "font", "color", "confirm", "message", "error",
-                      // "print", "printersetup"
+                      // "choose", "print", "printersetup"
         QString Caption;
         QString Text;
         mutable bool Read = false; // an error box the test has looked at
@@ -35,6 +35,7 @@ public:
     std::deque<std::optional<FontChoice>> FontAnswers;
     std::deque<std::optional<TColor>> ColorAnswers;
     std::deque<TModalResult> ConfirmAnswers;
+    std::deque<int> ChooseAnswers; // the index of the button chosen
     // Print and printer setup: each answer may change the printer's settings as the user
     // would, and returns true for OK, false for Cancel.
     using PrinterAnswer = std::function<bool(QPrinter&)>;
@@ -52,6 +53,8 @@ public:
     std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial) override;
     std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override;
     TModalResult Confirm(QWidget* parent, const QString& text) override;
+    int Choose(QWidget* parent, const QString& caption, const QString& text,
+               const QStringList& buttons) override;
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
     bool Print(QWidget* parent, QPrinter& printer) override;

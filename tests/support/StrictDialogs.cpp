@@ -31,6 +31,10 @@ std::optional<TColor> StrictDialogs::ChooseColor(QWidget*, TColor initial) {
 
 TModalResult StrictDialogs::Confirm(QWidget*, const QString& text) { Unexpected("confirm", text); }
 
+int StrictDialogs::Choose(QWidget*, const QString& caption, const QString& text, const QStringList&) {
+    Unexpected("choose", caption + ": " + text);
+}
+
 void StrictDialogs::ShowMessage(QWidget*, const QString& caption, const QString& text) {
     Unexpected("message", caption + ": " + text);
 }

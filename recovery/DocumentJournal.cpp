@@ -1,0 +1,154 @@
+#include "recovery/DocumentJournal.h"
+
+#include "platform/FileIOPaths.h"
+#include "platform/edit/TMemo.h"
+
+#include <sys/stat.h>
+
+namespace dz::recovery {
+
+DocumentJournal::DocumentJournal(std::shared_ptr<RecoveryService> service, TMemo& memo)
+    : QObject(&memo), service_(std::move(service)), memo_(memo) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(FlushDelayMs);
+    connect(&timer_, &QTimer::timeout, this, &DocumentJournal::Flush);
+    connect(&memo_, &TMemo::TextEdited, this, &DocumentJournal::Edited);
+    base_.Length = memo_.TextLength();
+}
+
+DocumentJournal::~DocumentJournal() { Drop(); }
+
+void DocumentJournal::BeginLoad() {
+    saved_ = base_;
+    loading_ = true;
+}
+
+void DocumentJournal::Loaded(const QString& path, TextEncoding encoding) {
+    loading_ = false;
+    Drop();
+    SetBase(path, encoding);
+}
+
+void DocumentJournal::LoadFailed() {
+    loading_ = false;
+    base_ = saved_;
+}
+
+void DocumentJournal::Saved(const QString& path, TextEncoding encoding) {
+    Drop();
+    SetBase(path, encoding);
+}
+
+void DocumentJournal::SetBase(const QString& path, TextEncoding encoding) {
+    base_ = Base();
+    base_.Encoding = encoding;
+    base_.Length = memo_.TextLength();
+    base_.Path = dz::NativePath(dz::AbsoluteNativePath(path));
+    struct stat st {};
+    if (::stat(base_.Path.c_str(), &st) == 0) {
+        base_.Size = st.st_size;
+        base_.MtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    } else {
+        base_.Path.clear(); // nothing to keep; a text loaded from nothing is empty
+    }
+}
+
+void DocumentJournal::Edited(int start, int removed, int inserted) {
+    if (loading_)
+        return;
+    if (!service_->On()) {
+        service_->NoteChangeWhileOff();
+        return;
+    }
+    const int64_t now = RecoveryService::NowMs();
+    // Typing goes on where the last insertion ended: one record for the run of it.
+    if (removed == 0 && !pending_.empty()) {
+        Edit& last = pending_.back();
+        if (static_cast<int64_t>(last.Position) + int64_t(last.Inserted.size()) == start) {
+            last.Inserted += memo_.TextRange(start, inserted);
+            last.Time = now;
+            if (!timer_.isActive())
+                timer_.start();
+            return;
+        }
+    }
+    Edit edit;
+    edit.Time = now;
+    edit.Position = static_cast<uint32_t>(start);
+    edit.Removed = static_cast<uint32_t>(removed);
+    if (inserted > 0)
+        edit.Inserted = memo_.TextRange(start, inserted);
+    pending_.push_back(std::move(edit));
+    if (!timer_.isActive())
+        timer_.start();
+}
+
+void DocumentJournal::Flush() {
+    timer_.stop();
+    if (pending_.empty() || !service_->On())
+        return;
+    std::string body;
+    for (const Edit& edit : pending_)
+        body += EncodeEdit(edit);
+    pending_.clear();
+    if (started_) {
+        service_->Writer().Append(name_, std::move(body));
+        return;
+    }
+    JournalWriter::StartJob job;
+    name_ = service_->NewRecordName();
+    job.Name = name_;
+    JournalHeader& h = job.Header;
+    h.Program = service_->Program();
+    h.Kind = DocumentKind::Plain;
+    h.Session = service_->Session();
+    h.Path = base_.Path;
+    h.FileSize = base_.Size;
+    h.FileMtimeNs = base_.MtimeNs;
+    h.Encoding = static_cast<uint8_t>(base_.Encoding);
+    h.BaseLength = base_.Length;
+    h.Created = RecoveryService::NowMs();
+    job.Source = base_.Path;
+    job.Body = std::move(body);
+    service_->Writer().Start(std::move(job));
+    started_ = true;
+}
+
+void DocumentJournal::Adopt(const RecoveryService::Record& record) {
+    loading_ = false;
+    Drop();
+    const JournalHeader& old = record.Journal.Header;
+    // The recovered text stands on the old base; edits from now on follow the old ones.
+    base_.Path = old.Path;
+    base_.Size = old.FileSize;
+    base_.MtimeNs = old.FileMtimeNs;
+    base_.Encoding = static_cast<TextEncoding>(old.Encoding);
+    base_.Length = old.BaseLength;
+    if (!service_->On())
+        return;
+    JournalWriter::StartJob job;
+    name_ = service_->NewRecordName();
+    job.Name = name_;
+    job.Header = old;
+    job.Header.Session = service_->Session();
+    if (!old.BaseName.empty()) {
+        job.Source = service_->PathOf(old.BaseName);
+        job.MoveSource = true;
+    }
+    for (const Edit& edit : record.Journal.Edits)
+        job.Body += EncodeEdit(edit);
+    job.RemoveAfter = record.Name;
+    service_->Writer().Start(std::move(job));
+    started_ = true;
+}
+
+void DocumentJournal::Drop() {
+    timer_.stop();
+    pending_.clear();
+    if (started_)
+        service_->Writer().Remove(name_);
+    started_ = false;
+    name_.clear();
+}
+
+} // namespace dz::recovery

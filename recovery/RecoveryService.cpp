@@ -1,0 +1,234 @@
+#include "recovery/RecoveryService.h"
+
+#include "platform/Dialogs.h"
+#include "platform/FileIOPaths.h"
+#include "platform/edit/TextLoader.h"
+#include "presets/Presets.h"
+#include "recovery/RecoveryFolder.h"
+#include "texts/RecoveryTexts.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QRandomGenerator>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace dz::recovery {
+
+namespace {
+
+int64_t MtimeNs(const struct stat& st) {
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool ReadAll(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    bytes = buffer.str();
+    return !in.bad();
+}
+
+QString Tr(const char* text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+int64_t RecoveryService::NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+RecoveryService::RecoveryService(std::string program, DocumentKind kind, std::function<QWidget*()> parent)
+    : program_(std::move(program)), kind_(kind), parent_(std::move(parent)),
+      folder_(RecoveryFolderPath()) {
+    session_ = program_ + "-" + std::to_string(::getpid()) + "-" +
+               QString::number(QRandomGenerator::global()->generate(), 16).toStdString();
+    connect(this, &RecoveryService::WriteFailed, this, &RecoveryService::ShowDisabled, Qt::QueuedConnection);
+    if ((setupError_ = MakeRecoveryFolder(folder_)) != 0)
+        return;
+    lockFd_ = ::open(PathOf(session_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        setupError_ = errno ? errno : EIO;
+        return;
+    }
+    writer_ = std::make_unique<JournalWriter>(folder_, [this](const std::string& what, int error) {
+        emit WriteFailed(QString::fromStdString(what), error);
+    });
+}
+
+RecoveryService::~RecoveryService() {
+    writer_.reset(); // finishes the jobs given so far
+    ReleaseClaims();
+    if (lockFd_ >= 0) {
+        ::unlink(PathOf(session_ + ".lock").c_str());
+        ::close(lockFd_);
+    }
+}
+
+std::string RecoveryService::NewRecordName() { return session_ + "-" + std::to_string(++nextRecord_); }
+
+void RecoveryService::NoteChangeWhileOff() {
+    if (told_ || writer_ || noted_)
+        return;
+    noted_ = true;
+    // Told once the change is over: never from inside the text area's edit.
+    const QString what = QString::fromStdString(lockFd_ < 0 ? folder_ : PathOf(session_ + ".lock"));
+    emit WriteFailed(what, setupError_ ? setupError_ : EIO);
+}
+
+void RecoveryService::ShowDisabled(const QString& what, int error) {
+    if (told_)
+        return;
+    told_ = true;
+    const RecoveryTexts& t = RecoveryTextsFor(Presets.Language);
+    const QString text = Tr(t.Disabled).arg(dz::PathForDisplay(dz::PathFromNative(what.toStdString())),
+                                            QString::fromLocal8Bit(std::strerror(error)));
+    dz::Dialogs().ShowMessage(parent_ ? parent_() : nullptr, Tr(t.Caption), text);
+}
+
+bool RecoveryService::Claim(const std::string& session) {
+    if (session == session_)
+        return false;
+    if (claims_.count(session))
+        return true;
+    const int fd = ::open(PathOf(session + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd); // its program is running
+        return false;
+    }
+    claims_[session] = fd;
+    return true;
+}
+
+RecoveryService::Found RecoveryService::FindLeftRecords() {
+    Found found;
+    if (!writer_)
+        return found;
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder_.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string file = entry->d_name;
+            if (EndsWith(file, ".journal"))
+                names.push_back(file.substr(0, file.size() - 8));
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string bytes;
+        Record record;
+        record.Name = name;
+        const bool read = ReadAll(PathOf(name + ".journal"), bytes);
+        record.Journal = ParseJournal(bytes);
+        if (!read || !record.Journal.HeaderOk) {
+            // Whose it is cannot be told from a damaged header: the name starts with the
+            // session, which must have ended.
+            const size_t dash = name.rfind('-');
+            if (dash != std::string::npos && Claim(name.substr(0, dash)))
+                found.Damaged.push_back(name);
+            continue;
+        }
+        const JournalHeader& h = record.Journal.Header;
+        if (h.Program != program_ || h.Kind != kind_ || !Claim(h.Session))
+            continue;
+        if (!h.Path.empty()) {
+            struct stat st {};
+            record.FileChanged = ::stat(h.Path.c_str(), &st) != 0 || st.st_size != h.FileSize ||
+                                 MtimeNs(st) != h.FileMtimeNs;
+        }
+        found.Records.push_back(std::move(record));
+    }
+    std::stable_sort(found.Records.begin(), found.Records.end(), [](const Record& a, const Record& b) {
+        return a.Journal.Header.Created < b.Journal.Header.Created;
+    });
+    return found;
+}
+
+bool RecoveryService::RebuildText(const Record& record, std::u16string& text, QString& why) const {
+    const RecoveryTexts& t = RecoveryTextsFor(Presets.Language);
+    const JournalHeader& h = record.Journal.Header;
+    text.clear();
+    if (h.BaseSize < 0) {
+        why = Tr(t.WhyBaseChanged);
+        return false;
+    }
+    if (!h.BaseName.empty()) {
+        const std::string base = PathOf(h.BaseName);
+        struct stat st {};
+        if (::stat(base.c_str(), &st) != 0 || st.st_size != h.BaseSize || MtimeNs(st) != h.BaseMtimeNs) {
+            why = Tr(t.WhyBaseChanged);
+            return false;
+        }
+        try {
+            text = LoadTextFile(dz::PathFromNative(base)).Text;
+        } catch (...) {
+            why = Tr(t.WhyBaseChanged);
+            return false;
+        }
+    }
+    if (static_cast<int64_t>(text.size()) != h.BaseLength) {
+        why = Tr(t.WhyBaseChanged);
+        return false;
+    }
+    if (ApplyEdits(text, record.Journal.Edits) != record.Journal.Edits.size()) {
+        why = Tr(t.WhyDamaged);
+        return false;
+    }
+    return true;
+}
+
+bool RecoveryService::LastSnapshot(const Record& record, std::string& bytes, QString& why) const {
+    if (record.Journal.Snapshots.empty()) {
+        why = Tr(RecoveryTextsFor(Presets.Language).WhyDamaged);
+        return false;
+    }
+    bytes = record.Journal.Snapshots.back().Bytes;
+    return true;
+}
+
+void RecoveryService::DiscardRecord(const Record& record) {
+    ::unlink(PathOf(record.Name + ".journal").c_str());
+    if (!record.Journal.Header.BaseName.empty())
+        ::unlink(PathOf(record.Journal.Header.BaseName).c_str());
+}
+
+void RecoveryService::SetAsideDamaged(const std::string& name) {
+    ::rename(PathOf(name + ".journal").c_str(), PathOf(name + ".journal.damaged").c_str());
+}
+
+void RecoveryService::ReleaseClaims() {
+    // A session with no journal left needs no lock file.
+    std::vector<std::string> journals;
+    if (DIR* dir = ::opendir(folder_.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (EndsWith(entry->d_name, ".journal"))
+                journals.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    for (auto& [session, fd] : claims_) {
+        const bool left = std::any_of(journals.begin(), journals.end(), [&](const std::string& j) {
+            return j.compare(0, session.size() + 1, session + "-") == 0;
+        });
+        if (!left)
+            ::unlink(PathOf(session + ".lock").c_str());
+        ::close(fd);
+    }
+    claims_.clear();
+}
+
+} // namespace dz::recovery
