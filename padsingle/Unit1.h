@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace dz {
 class TFindDialog;
@@ -21,6 +22,11 @@ class TReplaceDialog;
 class TRichEdit;
 class TTimer;
 } // namespace dz
+
+namespace dz::recovery {
+class RecoveryService;
+class SnapshotJournal;
+} // namespace dz::recovery
 
 class QStatusBar;
 
@@ -114,6 +120,16 @@ public:
     void LoadDocument(const QString& fullPath);
     // Writes memo1 to a file as RTF, through the safe writer.
     void SaveDocument(const QString& path);
+
+    // --- recovery of unsaved work (Unit1_recovery.cpp) ----------------------------------
+    // Keeps a recovery record of the text while it has unsaved changes, and offers the
+    // records of runs that ended without saving once the window is up. The program turns it
+    // on; a window made without it (the GUI tests) keeps none.
+    void EnableRecovery();
+    // The question about records left by runs that have ended: Recover, Discard or Later.
+    void OfferRecovery();
+    std::shared_ptr<dz::recovery::RecoveryService> Recovery;
+    dz::recovery::SnapshotJournal* Journal = nullptr; // owned by the window
 
     // --- appearance (Unit1_view.cpp) ----------------------------------------------------
     void Font1Click();

@@ -9,6 +9,7 @@
 #include "platform/rich/TRichEdit.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
+#include "recovery/SnapshotJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,11 +30,15 @@ void TForm1::LoadDocument(const QString& fullPath) {
     }
     dz::LoadRtfDocument(*memo1, document);
     memo1->SetMaxLength(dz::TRichEdit::Capacity);
+    if (Journal)
+        Journal->Clean(fullPath);
 }
 
 void TForm1::SaveDocument(const QString& path) {
     const QByteArray bytes = dz::WriteRtf(dz::SaveRtfDocument(*memo1));
     dz::WriteFileSafely(QFile::encodeName(path).toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (Journal)
+        Journal->Clean(path);
 }
 
 void TForm1::Create1Click() {
@@ -41,6 +46,8 @@ void TForm1::Create1Click() {
         AskToSave();
     memo1->SetText({});
     memo1->SetModified(false);
+    if (Journal)
+        Journal->Clean(Untitled);
     FileName = Untitled;
     setWindowTitle(CaptionFor(FileName));
 }

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     auto gotoDialog = std::make_unique<dz::TGoto_dialog>();
     auto form3 = std::make_unique<dz::TForm3>(dz::TEdition::Padsingle);
 
+    form1->EnableRecovery();
     QObject::connect(form1.get(), &padsingle::TForm1::Closed, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     form1->show();

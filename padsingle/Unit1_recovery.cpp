@@ -1,0 +1,104 @@
+// TForm1: the recovery of unsaved work. While the text has unsaved changes a snapshot of it
+// is kept as a recovery record (recovery/); once the window is up, the records of runs that
+// ended without saving are offered back: the first replaces the untitled empty text, the
+// others stay for a later start.
+
+#include "padsingle/Unit1.h"
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FileIOPaths.h"
+#include "platform/rich/RichRtf.h"
+#include "platform/rich/TRichEdit.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
+#include "presets/Presets.h"
+#include "recovery/RecoveryQuestion.h"
+#include "recovery/RecoveryService.h"
+#include "recovery/SnapshotJournal.h"
+#include "texts/RecoveryTexts.h"
+
+#include <QTimer>
+
+using namespace dz::recovery;
+
+namespace padsingle {
+
+void TForm1::EnableRecovery() {
+    if (Recovery)
+        return;
+    Recovery = std::make_shared<RecoveryService>("padsingle", DocumentKind::Rich,
+                                                 [this] { return static_cast<QWidget*>(this); });
+    Journal = new SnapshotJournal(
+        Recovery,
+        [this] {
+            const QByteArray bytes = dz::WriteRtf(dz::SaveRtfDocument(*memo1));
+            return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+        },
+        this);
+    Journal->Clean(FileName);
+    connect(memo1, &dz::TRichEdit::Changed, Journal, &SnapshotJournal::Changed);
+    // Asked once the window is up and start-up is over.
+    QTimer::singleShot(0, this, [this] { dz::TApplication::Guard([this] { OfferRecovery(); }); });
+}
+
+void TForm1::OfferRecovery() {
+    if (!Recovery)
+        return;
+    RecoveryService::Found found = Recovery->FindLeftRecords();
+    if (found.Records.empty() && found.Damaged.empty()) {
+        Recovery->ReleaseClaims();
+        return;
+    }
+    const RecoveryQuestion question = ComposeRecoveryQuestion(*Recovery, found);
+    for (const std::string& name : found.Damaged)
+        Recovery->SetAsideDamaged(name);
+    if (found.Records.empty()) {
+        dz::Dialogs().ShowMessage(this, question.Caption, question.Text);
+        Recovery->ReleaseClaims();
+        return;
+    }
+    const int answer = dz::Dialogs().Choose(this, question.Caption, question.Text, question.Buttons);
+    const dz::RecoveryTexts& t = dz::RecoveryTextsFor(dz::Presets.Language);
+    QStringList skipped;
+    if (answer == AnswerRecover && !memo1->Modified()) {
+        // One document at a time: the first record that can be read takes the text's place.
+        for (const RecoveryService::Record& record : found.Records) {
+            std::string bytes;
+            QString why;
+            dz::RtfDocument document;
+            bool read = Recovery->LastSnapshot(record, bytes, why);
+            if (read) {
+                try {
+                    document = dz::ReadRtf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+                } catch (...) {
+                    read = false;
+                    why = QString::fromUtf8(t.WhyDamaged);
+                }
+            }
+            if (!read) {
+                skipped << QString::fromUtf8(t.Skipped).arg(RecordDocumentName(record), why);
+                Recovery->SetAsideDamaged(record.Name);
+                continue;
+            }
+            dz::LoadRtfDocument(*memo1, document);
+            memo1->SetMaxLength(dz::TRichEdit::Capacity);
+            const std::string& path = record.Journal.Header.Path;
+            FileName = path.empty() ? Untitled : dz::PathFromNative(path);
+            setWindowTitle(CaptionFor(FileName));
+            memo1->SetModified(true);
+            Journal->Adopt(record);
+            break;
+        }
+    } else if (answer == AnswerDiscard) {
+        for (const RecoveryService::Record& record : found.Records)
+            Recovery->DiscardRecord(record);
+    }
+    if (Recovery->On())
+        Recovery->Writer().Wait(); // the record carried over has left its old name
+    Recovery->ReleaseClaims();
+    if (!skipped.isEmpty())
+        dz::Dialogs().ShowMessage(this, question.Caption, SkippedRecordsText(skipped));
+}
+
+} // namespace padsingle

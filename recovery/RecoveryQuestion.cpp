@@ -1,0 +1,63 @@
+#include "recovery/RecoveryQuestion.h"
+
+#include "platform/FileIOPaths.h"
+#include "presets/Presets.h"
+#include "texts/RecoveryTexts.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace dz::recovery {
+
+namespace {
+
+QString Tr(const char* text) { return QString::fromUtf8(text); }
+const QString Bullet = QStringLiteral("\u2022 ");
+
+QString Describe(const RecoveryService::Record& record, const RecoveryTexts& t) {
+    const std::string& path = record.Journal.Header.Path;
+    const QString when = QLocale::system().toString(
+        QDateTime::fromMSecsSinceEpoch(record.Journal.LastTime), QLocale::ShortFormat);
+    if (path.empty())
+        return Bullet + Tr(t.EntryNoFile).arg(RecordDocumentName(record), when);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+    QString line = Bullet + Tr(t.Entry).arg(RecordDocumentName(record),
+                                            PathForDisplay(PathFromNative(folder)), when);
+    if (record.FileChanged)
+        line += Tr(t.ChangedOnDisk);
+    return line;
+}
+
+} // namespace
+
+QString RecordDocumentName(const RecoveryService::Record& record) {
+    const std::string& path = record.Journal.Header.Path;
+    if (path.empty())
+        return QStringLiteral("untitled");
+    return PathForDisplay(PathFromNative(path.substr(path.rfind('/') + 1)));
+}
+
+RecoveryQuestion ComposeRecoveryQuestion(const RecoveryService& service, const RecoveryService::Found& found) {
+    const RecoveryTexts& t = RecoveryTextsFor(Presets.Language);
+    QStringList lines;
+    if (!found.Records.empty()) {
+        lines << Tr(t.Intro) << QString();
+        for (const RecoveryService::Record& record : found.Records)
+            lines << Describe(record, t);
+    }
+    if (!found.Damaged.empty()) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << Tr(t.Unreadable);
+        for (const std::string& name : found.Damaged)
+            lines << Bullet + PathForDisplay(PathFromNative(service.PathOf(name + ".journal")));
+    }
+    if (!found.Records.empty())
+        lines << QString() << Tr(t.Ask);
+    return {Tr(t.Caption), lines.join(QLatin1Char('\n')), {Tr(t.Recover), Tr(t.Discard), Tr(t.Later)}};
+}
+
+QString SkippedRecordsText(const QStringList& skipped) { return skipped.join(QLatin1Char('\n')); }
+
+} // namespace dz::recovery

@@ -1,0 +1,30 @@
+#pragma once
+// The question that offers records left by runs that have ended, as both programs ask it:
+// one line per document (name, folder, when last edited, whether its file changed on disk
+// since), the records that cannot be read, and the buttons Recover, Discard and Later, in
+// the language of the presets.
+
+#include "recovery/RecoveryService.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace dz::recovery {
+
+struct RecoveryQuestion {
+    QString Caption;
+    QString Text;
+    QStringList Buttons; // Recover, Discard, Later
+};
+
+enum RecoveryAnswer { AnswerRecover = 0, AnswerDiscard = 1, AnswerLater = 2 };
+
+RecoveryQuestion ComposeRecoveryQuestion(const RecoveryService& service, const RecoveryService::Found& found);
+
+// The name a record's document is shown by: its file's name, or "untitled".
+QString RecordDocumentName(const RecoveryService::Record& record);
+
+// The message for records that could not be recovered (each "name: why").
+QString SkippedRecordsText(const QStringList& skipped);
+
+} // namespace dz::recovery
