@@ -5,6 +5,8 @@
 #include "platform/MemoryStatus.h"
 #include "presets/Presets.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTime>
 
@@ -53,8 +55,29 @@ QString StatusText(const std::string& language, const QString& time, int memoryL
 
 const TStatusSources& SystemStatusSources() {
     static const TStatusSources sources{
-        [] { return FormatLongTime(QTime::currentTime()); },
-        [] { return GlobalMemoryStatus().MemoryLoad; },
+        [] {
+            // The clock shows seconds; the local time asks the system's time zone each time,
+            // so it is read and formatted again only once a new second has begun.
+            static qint64 second = -1;
+            static QString text;
+            const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+            if (now != second) {
+                text = FormatLongTime(QTime::currentTime());
+                second = now;
+            }
+            return text;
+        },
+        [] {
+            // Asking the system costs a file read; the timer asks ten times a second, the
+            // figure is read again once a second at most.
+            static QElapsedTimer age;
+            static int load = 0;
+            if (!age.isValid() || age.elapsed() >= 1000) {
+                load = GlobalMemoryStatus().MemoryLoad;
+                age.start();
+            }
+            return load;
+        },
     };
     return sources;
 }

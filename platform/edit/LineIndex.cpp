@@ -78,6 +78,13 @@ void LineIndex::Append(int length, int display, bool stale) {
     block.Stale += stale;
 }
 
+void LineIndex::AppendIndex(LineIndex&& rest) {
+    blocks_.reserve(blocks_.size() + rest.blocks_.size());
+    for (Block& block : rest.blocks_)
+        blocks_.push_back(std::move(block));
+    rest.blocks_.clear();
+}
+
 void LineIndex::Finish() {
     if (blocks_.empty())
         Append(0, 1, false);
@@ -102,6 +109,12 @@ void LineIndex::Rebuild() {
     lines_.Build(lines);
     chars_.Build(chars);
     display_.Build(display);
+}
+
+void LineIndex::RecountAll() {
+    for (Block& block : blocks_)
+        Recount(block);
+    Rebuild();
 }
 
 void LineIndex::Recount(Block& block) {

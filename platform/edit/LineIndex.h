@@ -32,9 +32,12 @@ public:
     int TotalDisplay() const { return totalDisplay_; }
     int StaleCount() const { return staleCount_; }
 
-    // Rebuilding from scratch: Clear, Append every line, then Finish.
+    // Rebuilding from scratch: Clear, Append every line, then Finish. The lines of a text's
+    // second part may be appended to an index of their own (on another thread) and then moved
+    // after the first part's lines with AppendIndex, before Finish.
     void Clear();
     void Append(int length, int display, bool stale);
+    void AppendIndex(LineIndex&& rest);
     void Finish();
 
     const LineRecord& Line(int line) const;
@@ -61,6 +64,15 @@ public:
     std::unique_ptr<std::vector<int32_t>> TakeBreaks(int line);
     // The first stale line at or after line, or -1.
     int NextStale(int line) const;
+
+    // Blocks of lines, for work shared between threads: ForBlockLines(first, end, fn) calls
+    // fn(line, lineStart, record) for every line of blocks [first, end) and may change the
+    // records' Display, Stale, Shaped and Breaks, but updates no sums: RecountAll must follow
+    // once every thread is done. Ranges of blocks apart may be visited at the same time.
+    int BlockCount() const { return static_cast<int>(blocks_.size()); }
+    template <class Fn>
+    void ForBlockLines(int first, int end, Fn&& fn);
+    void RecountAll();
 
     // Visits the stale lines from line on, in order: fn(line, lineStart, record) may set the
     // record's Display, Stale and Breaks, and returns false to stop. The sums follow.
@@ -108,6 +120,18 @@ void LineIndex::ResetWrap(Fn&& display) {
         Recount(block);
     }
     Rebuild();
+}
+
+template <class Fn>
+void LineIndex::ForBlockLines(int first, int end, Fn&& fn) {
+    int line = lines_.Prefix(first);
+    int start = chars_.Prefix(first);
+    for (int b = first; b < end; ++b) {
+        for (LineRecord& r : blocks_[b].Lines) {
+            fn(line++, start, r);
+            start += r.Length;
+        }
+    }
 }
 
 template <class Fn>

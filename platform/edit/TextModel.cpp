@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
+#include <utility>
 
 namespace dz {
 
@@ -68,31 +71,66 @@ void TextModel::SetText(std::u16string&& text) {
 void TextModel::Reindex() {
     index_.Clear();
     const int n = store_.Length();
-    int lineStart = 0;
-    // Each line starts stale, with an estimate of its display lines, until wrapped.
-    auto addLine = [&](int end) {
-        const int length = end - lineStart;
-        index_.Append(length, Estimate(length - 2), true);
-        lineStart = end;
-    };
     TextStore::Pieces pieces = store_.Range(0, n);
-    if (pieces.Second.empty()) {
-        // Assign leaves the gap at the end: the text is one piece.
-        ScanLineEnds(pieces.First.data(), n, 0, addLine);
-    } else {
-        const std::u16string all = store_.Text();
-        ScanLineEnds(all.data(), n, 0, addLine);
+    std::u16string joined;
+    std::u16string_view text = pieces.First;
+    if (!pieces.Second.empty()) {
+        joined = store_.Text();
+        text = joined;
     }
-    index_.Append(n - lineStart, Estimate(n - lineStart), true);
+    // Each line starts stale, with an estimate of its display lines, until wrapped.
+    auto indexLines = [&](LineIndex& index, int begin, int end, bool last) {
+        int lineStart = begin;
+        ScanLineEnds(text.data() + begin, end - begin, begin, [&](int lineEnd) {
+            const int length = lineEnd - lineStart;
+            index.Append(length, Estimate(length - 2), true);
+            lineStart = lineEnd;
+        });
+        if (last)
+            index.Append(end - lineStart, Estimate(end - lineStart), true);
+    };
+    // A large text is indexed in two parts side by side, cut after a line end near the middle.
+    int split = 0;
+    if (n >= parallelIndexChars_) {
+        const size_t end = text.find(u"\r\n", size_t(n / 2));
+        if (end != std::u16string_view::npos && end + 2 < size_t(n))
+            split = static_cast<int>(end + 2);
+    }
+    if (split > 0) {
+        LineIndex rest;
+        rest.Clear();
+        std::exception_ptr error;
+        std::thread second([&] {
+            try {
+                indexLines(rest, split, n, true);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        try {
+            indexLines(index_, 0, split, false);
+        } catch (...) {
+            second.join();
+            throw;
+        }
+        second.join();
+        if (error)
+            std::rethrow_exception(error);
+        index_.AppendIndex(std::move(rest));
+    } else {
+        indexLines(index_, 0, n, true);
+    }
     index_.Finish();
     DropPartial();
     widest_ = 0;
     sliceCursor_ = 0;
     if (n <= syncWrapLimit_)
         FinishWrap();
+    else
+        WrapStaleOnTwoThreads();
 }
 
-void TextModel::MarkAllStale() {
+void TextModel::MarkAllStale(bool wrapNow) {
     // Every line gets an estimate now and its exact count when wrapped (with wrap off the
     // count is exact, and the pass measures the widest line).
     index_.ResetWrap([this](int content) { return Estimate(content); });
@@ -101,6 +139,97 @@ void TextModel::MarkAllStale() {
     sliceCursor_ = 0;
     if (store_.Length() <= syncWrapLimit_)
         FinishWrap();
+    else if (wrapNow)
+        WrapStaleOnTwoThreads();
+}
+
+void TextModel::WrapStaleOnTwoThreads() {
+    const int count = index_.Count();
+    const int blocks = index_.BlockCount();
+    const float width = wrap_ ? width_ : std::numeric_limits<float>::infinity();
+    TextMetrics& metrics = *metrics_;
+    const int32_t* const table = metrics.Table();
+    struct Half {
+        float Widest = 0;
+        std::vector<bool> Unmeasured; // characters met that the metrics had not measured
+        std::exception_ptr Error;
+    };
+    Half halves[2];
+    // A line is wrapped here only when every character of it has been measured: measuring
+    // asks the font, which only this thread may do. Lines that need shaping stay stale.
+    auto wrapHalf = [&](int k) {
+        Half& half = halves[k];
+        std::vector<int32_t> breaks;
+        try {
+            index_.ForBlockLines(k == 0 ? 0 : blocks / 2, k == 0 ? blocks / 2 : blocks,
+                                 [&](int line, int start, LineRecord& r) {
+                if (!r.Stale)
+                    return;
+                const int content = line < count - 1 ? r.Length - 2 : r.Length;
+                if (wrap_ && r.Length > longLine_)
+                    return; // wrapped in slices
+                const TextStore::Pieces pieces = store_.Range(start, start + content);
+                for (std::u16string_view piece : {pieces.First, pieces.Second})
+                    for (char16_t c : piece)
+                        if (table[c] == -1) {
+                            if (half.Unmeasured.empty())
+                                half.Unmeasured.resize(0x10000);
+                            half.Unmeasured[c] = true;
+                            return; // for the next round
+                        }
+                WrapRequest request;
+                request.First = pieces.First;
+                request.Second = pieces.Second;
+                request.Width = width;
+                breaks.clear();
+                float lastWidth = 0;
+                if (!WrapLine(request, metrics, breaks, &lastWidth))
+                    return; // needs shaping
+                r.Display = static_cast<uint32_t>(breaks.size() + 1);
+                r.Stale = false;
+                r.Shaped = false;
+                r.Breaks = breaks.empty() ? nullptr : std::make_unique<std::vector<int32_t>>(breaks);
+                if (!wrap_)
+                    half.Widest = std::max(half.Widest, lastWidth);
+            });
+        } catch (...) {
+            half.Error = std::current_exception();
+        }
+    };
+    // The characters of a sample of the text are measured first (most texts use few), then
+    // those the first round meets unmeasured are measured before a second one.
+    const int length = store_.Length();
+    for (int at : {0, length / 2}) {
+        const int end = std::min(length, at + (1 << 16));
+        const TextStore::Pieces sample = store_.Range(at, end);
+        for (std::u16string_view piece : {sample.First, sample.Second})
+            for (char16_t c : piece)
+                if (table[c] == -1)
+                    metrics.AdvanceFixed(c);
+    }
+    // Twice: the characters the first round met unmeasured are measured between the rounds.
+    for (int round = 0; round < 2 && index_.StaleCount() > 0; ++round) {
+        std::thread second(wrapHalf, 1);
+        wrapHalf(0);
+        second.join();
+        index_.RecountAll();
+        for (Half& half : halves) {
+            if (half.Error)
+                std::rethrow_exception(std::exchange(half.Error, nullptr));
+            widest_ = std::max(widest_, half.Widest);
+        }
+        bool measuredMore = false;
+        for (Half& half : halves) {
+            for (size_t c = 0; c < half.Unmeasured.size(); ++c)
+                if (half.Unmeasured[c]) {
+                    metrics.AdvanceFixed(static_cast<char16_t>(c));
+                    measuredMore = true;
+                }
+            half.Unmeasured.clear();
+        }
+        if (!measuredMore)
+            break;
+    }
 }
 
 void TextModel::SetMetrics(std::shared_ptr<TextMetrics> metrics) {
@@ -111,9 +240,12 @@ void TextModel::SetMetrics(std::shared_ptr<TextMetrics> metrics) {
 void TextModel::SetWrap(bool wrap, float width) {
     if (wrap == wrap_ && (!wrap || width == width_))
         return;
+    // Word wrap turned on or off is wrapped at once on both cores; a width that changes (the
+    // window being resized, perhaps many times a second) is left to the slices.
+    const bool toggled = wrap != wrap_;
     wrap_ = wrap;
     width_ = width;
-    MarkAllStale();
+    MarkAllStale(toggled);
 }
 
 TextModel::LineWrap TextModel::WrapText(int start, int content, const std::vector<int32_t>* old,

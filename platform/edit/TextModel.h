@@ -58,15 +58,18 @@ public:
     // Wraps one hard line now if it is stale.
     void EnsureWrapped(int line) const;
     static constexpr int SyncWrapLimit = 1 << 20;
+    // A text of at least this many characters is indexed in two parts on two threads.
+    static constexpr int ParallelIndexChars = 1 << 22;
     // A stale line longer than this is wrapped in slices while word wrap is on, and the
     // display lines of it already wrapped are answered without waiting for the rest.
     static constexpr int LongLine = 1 << 18;
-    // Other limits than the two above and the characters of one part of a long line, so
-    // tests can reach the slices with small texts.
-    void SetLimits(int syncWrapLimit, int longLine, int part) {
+    // Other limits than the three above and the characters of one part of a long line, so
+    // tests can reach the slices and the two threads with small texts.
+    void SetLimits(int syncWrapLimit, int longLine, int part, int parallelIndexChars = ParallelIndexChars) {
         syncWrapLimit_ = syncWrapLimit;
         longLine_ = longLine;
         part_ = part;
+        parallelIndexChars_ = parallelIndexChars;
     }
 
     // --- hard lines ---------------------------------------------------------------------------
@@ -117,7 +120,10 @@ private:
     void WrapLineNow(int line, const std::vector<int32_t>* old = nullptr, int editAt = 0,
                      int editEnd = 0, int shift = 0) const;
     int Estimate(int contentLength) const;
-    void MarkAllStale();
+    void MarkAllStale(bool wrapNow = false);
+    // Wraps the stale lines of a large text on two threads at once, each over half of the
+    // index, and leaves to WrapSlice only the lines that need shaping or are wrapped in slices.
+    void WrapStaleOnTwoThreads();
 
     // The long line being wrapped in slices, with its breaks so far.
     struct Partial {
@@ -150,6 +156,7 @@ private:
     int syncWrapLimit_ = SyncWrapLimit;
     int longLine_ = LongLine;
     int part_ = 1 << 16;
+    int parallelIndexChars_ = ParallelIndexChars;
 };
 
 } // namespace dz

@@ -222,10 +222,11 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
         // Every third text has thousands of lines, so the index's blocks split and merge.
         const bool dense = seed % 3 == 0;
         // Every fourth has tiny limits: the wrap runs in slices, long lines a part at a time,
-        // and edits land while it is under way.
+        // and edits land while it is under way; the text is indexed and wrapped on two threads
+        // (the lines that need shaping, and long ones, are left to the slices).
         const bool sliced = seed % 4 == 1;
         if (sliced)
-            model.SetLimits(150, 30, 7);
+            model.SetLimits(150, 30, 7, 40);
         ref.Text = RandomText(rng, dense ? 8000 : 300, dense);
         model.SetText(std::u16string(ref.Text));
         if (!sliced)
