@@ -116,23 +116,23 @@ size_t DecodeUtf8Into(const char* data, size_t size, char16_t* out) {
     const auto* end = p + size;
     char16_t* o = out;
     while (p < end) {
-#ifdef __SSE2__
-        // Plain ASCII runs are the common case: widen sixteen bytes at a time.
-        const __m128i zero = _mm_setzero_si128();
-        while (end - p >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(bytes))
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
-            p += 16;
-            o += 16;
-        }
-        if (p >= end)
-            break;
-#endif
         unsigned char c = *p;
         if (c < 0x80) {
+#ifdef __SSE2__
+            // ASCII runs are the common case: widen sixteen bytes at a time, and the ASCII
+            // bytes before the first that is not at once.
+            if (end - p >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(bytes, zero));
+                const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+                const int ascii = high ? __builtin_ctz(high) : 16;
+                p += ascii;
+                o += ascii;
+                continue;
+            }
+#endif
             *o++ = c;
             ++p;
         } else if (c < 0xE0) {

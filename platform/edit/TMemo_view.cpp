@@ -272,9 +272,13 @@ void TMemo::paintEvent(QPaintEvent* event) {
                                      highlight);
                 }
                 auto selected = [&](int pos) { return hasSelection && pos >= a && pos < b; };
+                // Only the characters that reach into the area being painted (with a margin
+                // for glyphs that overhang their advance): a caret blink repaints a few pixels.
+                const double dirtyLeft = std::max(0, event->rect().left() - lineHeight);
+                const double dirtyRight = std::min<double>(viewRight, event->rect().right() + 1 + lineHeight);
                 int64_t x = 0;
                 const int first = geometry.Floor(store, metrics, line.Start, line.End,
-                                                 std::max<int64_t>(0, origin), &x);
+                                                 std::max<int64_t>(0, origin + int64_t(dirtyLeft * unit)), &x);
                 // Runs between tabs, control characters and selection edges.
                 int runStart = first;
                 int64_t runX = x;
@@ -289,7 +293,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
                 // Zero-width characters do not move x: a bound on them keeps the walk short.
                 const int last = line.End - first > (1 << 16) ? first + (1 << 16) : line.End;
                 int i = first;
-                for (; i < last && screenX(x) <= viewRight; ++i) {
+                for (; i < last && screenX(x) <= dirtyRight; ++i) {
                     const char16_t c = store.At(i);
                     const bool sel = selected(i);
                     if (i > runStart && sel != runSelected) {
