@@ -9,13 +9,26 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
+
+// The pictures' resource file lives in a static library: its registration is pulled in
+// explicitly, outside any namespace.
+static void InitDialogPictures() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(DialogPictures);
+        return true;
+    }();
+    (void)done;
+}
 
 namespace dz {
 
@@ -195,8 +208,26 @@ void FitCaption(QMessageBox& box) {
                   grid->columnCount());
 }
 
+// The question and error pictures of the boxes, drawn at the screen's scale: the style's own
+// are small bitmaps that turn blocky on a screen scaled to 200 %.
+QPixmap BoxPicture(QMessageBox::Icon icon) {
+    InitDialogPictures();
+    const qreal ratio = qApp->devicePixelRatio();
+    QImage image(QSize(32, 32) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QSvgRenderer(icon == QMessageBox::Question ? QStringLiteral(":/dialogs/question.svg")
+                                               : QStringLiteral(":/dialogs/error.svg"))
+        .render(&painter);
+    painter.end();
+    image.setDevicePixelRatio(ratio);
+    return QPixmap::fromImage(image);
+}
+
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    if (icon == QMessageBox::Critical)
+        box.setIconPixmap(BoxPicture(icon));
     box.setTextFormat(Qt::PlainText); // file names may hold "<" and "&"
     FitCaption(box);
     box.exec();
@@ -230,6 +261,7 @@ std::optional<TColor> QtDialogs::ChooseColor(QWidget* parent, TColor initial) {
 TModalResult QtDialogs::Confirm(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setIconPixmap(BoxPicture(QMessageBox::Question));
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel); // Esc and the close box answer Cancel
@@ -248,6 +280,7 @@ void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString
 int QtDialogs::Choose(QWidget* parent, const QString& caption, const QString& text,
                       const QStringList& buttons) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    box.setIconPixmap(BoxPicture(QMessageBox::Question));
     box.setTextFormat(Qt::PlainText);
     QList<QAbstractButton*> added;
     for (const QString& button : buttons)

@@ -1,6 +1,7 @@
 #include "resources/AboutLogo.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -19,12 +20,16 @@ namespace dz {
 
 QPixmap AboutLogo() {
     InitAboutLogo();
-    // Drawn as the 24-bit picture it stands for, on black; then the black is masked out.
-    QImage image(91, 104, QImage::Format_RGB32);
+    // Drawn as the 24-bit picture it stands for, on black; then the black is masked out. On a
+    // scaled screen it is drawn with as many pixels as the screen shows for it, so it stays
+    // sharp.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QImage image(QSize(91, 104) * ratio, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
     QSvgRenderer(QStringLiteral(":/about/logo.svg")).render(&painter);
     painter.end();
+    image.setDevicePixelRatio(ratio);
     QPixmap logo = QPixmap::fromImage(image);
     logo.setMask(logo.createMaskFromColor(Qt::black));
     return logo;
