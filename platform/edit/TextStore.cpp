@@ -98,9 +98,11 @@ TextStore::Pieces TextStore::Range(int start, int end) const {
 
 void TextStore::CopyTo(int start, int count, char16_t* out) const {
     Pieces pieces = Range(start, start + count);
-    std::memcpy(out, pieces.First.data(), pieces.First.size() * sizeof(char16_t));
-    std::memcpy(out + pieces.First.size(), pieces.Second.data(),
-                pieces.Second.size() * sizeof(char16_t));
+    // memcpy wants real pointers even for nothing; an empty piece may have none.
+    if (!pieces.First.empty())
+        std::memcpy(out, pieces.First.data(), pieces.First.size() * sizeof(char16_t));
+    if (!pieces.Second.empty())
+        std::memcpy(out + pieces.First.size(), pieces.Second.data(), pieces.Second.size() * sizeof(char16_t));
 }
 
 std::u16string TextStore::Copy(int start, int count) const {

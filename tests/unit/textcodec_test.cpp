@@ -46,7 +46,7 @@ TEST(TextCodec, InvalidUtf8FallsBackToWindows1251AndRoundTrips) {
         "\xED\xA0\x80",                            // encoded surrogate
         "\xF4\x90\x80\x80",                        // above U+10FFFF
         "\x80 lone continuation",
-        std::string("long ASCII prefix to pass the 8-byte path\xFF", 44),
+        std::string("long ASCII prefix to pass the 8-byte path\xFF"),
     };
     for (const std::string& bytes : cases) {
         EXPECT_FALSE(IsValidUtf8(bytes.data(), bytes.size())) << bytes;
@@ -74,7 +74,7 @@ TEST(TextCodec, UnrepresentableCharacterIsWrittenAsUtf8) {
 // UTF-16 with its byte-order mark is read as such and written back in the same byte order,
 // mark included; without a mark, or with an odd length, the bytes are single-byte text.
 TEST(TextCodec, Utf16WithAMarkRoundTripsInItsOwnByteOrder) {
-    const std::string le("\xFF\xFE" "a\0\r\0\n\0\x1F\x04=\xD8\x1E\xDD\x00\xD8", 18); // "a", CR LF, П, a pair, a lone high surrogate
+    const std::string le("\xFF\xFE" "a\0\r\0\n\0\x1F\x04=\xD8\x1E\xDD\x00\xD8", 16); // "a", CR LF, П, a pair, a lone high surrogate
     std::string be;
     for (size_t i = 0; i < le.size(); i += 2)
         be += std::string{le[i + 1], le[i]};
