@@ -19,11 +19,7 @@ has_records() { [ -n "$(records)" ]; }
 killed() {
     kill -KILL "$1"
     wait "$1" 2>/dev/null || true
-    local i
-    for i in "${!E2E_PIDS[@]}"; do
-        [ "${E2E_PIDS[$i]}" = "$1" ] && unset 'E2E_PIDS[i]'
-    done
-    E2E_PIDS=("${E2E_PIDS[@]}")
+    e2e_forget_pid "$1"
 }
 question_up() { find_window "$E2E_PID" '^(Recover unsaved work|Восстановление несохранённой работы)$' >/dev/null; }
 no_question() { ! question_up; }

@@ -21,7 +21,7 @@ e2e_poll has_records || e2e_fail "no record of the typing"
 sleep 2
 kill -KILL "$E2E_PID"
 wait "$E2E_PID" 2>/dev/null || true
-E2E_PIDS=()
+e2e_forget_pid "$E2E_PID"
 
 e2e_start padsingle
 win=$(e2e_wait_window "$E2E_PID" '^untitled - Tevrin Dadodez$')

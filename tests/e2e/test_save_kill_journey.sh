@@ -46,11 +46,7 @@ start_padmulti() {
 
 forget_pid() {
     wait "$1" 2>/dev/null || true
-    local i
-    for i in "${!E2E_PIDS[@]}"; do
-        [ "${E2E_PIDS[$i]}" = "$1" ] && unset 'E2E_PIDS[i]'
-    done
-    E2E_PIDS=("${E2E_PIDS[@]}")
+    e2e_forget_pid "$1"
 }
 
 temps_of() { compgen -G "$(dirname "$1")/.$(basename "$1").dadodez-save-*" || true; }

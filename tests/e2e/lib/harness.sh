@@ -221,17 +221,23 @@ e2e_type() {
     xdotool type --clearmodifiers --delay 20 "$*"
 }
 
+# Takes an ended process off the list the cleanup stops. Only that one: the display and the
+# window manager stay on the list, or they would outlive the journey.
+e2e_forget_pid() {
+    local i
+    for i in "${!E2E_PIDS[@]}"; do
+        [ "${E2E_PIDS[$i]}" = "$1" ] && unset 'E2E_PIDS[i]'
+    done
+    E2E_PIDS=("${E2E_PIDS[@]}")
+}
+
 # Waits for a started process to end and checks its exit status (default 0).
 e2e_wait_exit() {
     local pid=$1 expected=${2:-0} status=0
     process_gone() { ! kill -0 "$pid"; }
     e2e_poll process_gone || e2e_fail "pid $pid did not end"
     wait "$pid" || status=$?
-    local i
-    for i in "${!E2E_PIDS[@]}"; do
-        [ "${E2E_PIDS[$i]}" = "$pid" ] && unset 'E2E_PIDS[i]'
-    done
-    E2E_PIDS=("${E2E_PIDS[@]}")
+    e2e_forget_pid "$pid"
     [ "$status" -eq "$expected" ] || e2e_fail "pid $pid ended with status $status, expected $expected"
 }
 
