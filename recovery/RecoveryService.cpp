@@ -119,15 +119,21 @@ RecoveryService::Found RecoveryService::FindLeftRecords() {
     Found found;
     if (!writer_)
         return found;
-    std::vector<std::string> names;
+    std::vector<std::string> names, sessions;
     if (DIR* dir = ::opendir(folder_.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string file = entry->d_name;
             if (EndsWith(file, ".journal"))
                 names.push_back(file.substr(0, file.size() - 8));
+            else if (EndsWith(file, ".lock"))
+                sessions.push_back(file.substr(0, file.size() - 5));
         }
         ::closedir(dir);
     }
+    // Runs that ended with nothing to keep (killed before any edit was written) leave their
+    // lock file behind: claimed here, it goes when the claims are let go.
+    for (const std::string& session : sessions)
+        Claim(session);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         std::string bytes;
@@ -226,6 +232,25 @@ void RecoveryService::ReleaseClaims() {
         });
         if (!left)
             ::unlink(PathOf(session + ".lock").c_str());
+        // A base or a part written by a run killed before its journal was on disk.
+        if (DIR* dir = ::opendir(folder_.c_str())) {
+            std::vector<std::string> strays;
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string file = entry->d_name;
+                if (file.compare(0, session.size() + 1, session + "-") != 0)
+                    continue;
+                const size_t dot = file.find('.');
+                const std::string record = file.substr(0, dot);
+                if (dot != std::string::npos && file.compare(dot, std::string::npos, ".journal") != 0 &&
+                    file.compare(dot, std::string::npos, ".journal.damaged") != 0 &&
+                    std::find(journals.begin(), journals.end(), record + ".journal") == journals.end() &&
+                    ::access(PathOf(record + ".journal.damaged").c_str(), F_OK) != 0)
+                    strays.push_back(file);
+            }
+            ::closedir(dir);
+            for (const std::string& file : strays)
+                ::unlink(PathOf(file).c_str());
+        }
         ::close(fd);
     }
     claims_.clear();

@@ -118,6 +118,10 @@ private slots:
         LeaveRecord(state.Folder(), "padmulti-3-running", "", {{4000, 0, 0, u"theirs"}}, 0);
         const int running = ::open(QFile::encodeName(state.Folder() + "/padmulti-3-running.lock"), O_RDWR | O_CREAT, 0600);
         QVERIFY(running >= 0 && ::flock(running, LOCK_EX | LOCK_NB) == 0);
+        // A run killed before any edit was written left only its lock and a base.
+        presets.Write("junk.lock", "");
+        QVERIFY(QFile::copy(presets.FilePath("junk.lock"), state.Folder() + "/padmulti-5-ended.lock"));
+        QVERIFY(QFile::copy(presets.FilePath("junk.lock"), state.Folder() + "/padmulti-5-ended-1.base"));
         // A damaged record is reported and skipped.
         presets.Write("junk", "not a journal");
         QVERIFY(QFile::copy(presets.FilePath("junk"), state.Folder() + "/padmulti-4-ended-1.journal"));
@@ -158,6 +162,7 @@ private slots:
         QCOMPARE(state.Files("padmulti-2-ended-*").size(), answer == 2 ? 1 : 0);
         QCOMPARE(state.Files("padmulti-3-running*").size(), 2); // journal and lock, untouched
         QCOMPARE(state.Files("*.damaged").size(), 1);
+        QCOMPARE(state.Files("padmulti-5-ended*").size(), 0);
 
         // A normal end removes this run's records and lock; Later's stay.
         for (TForm4* document : frame->Documents())
