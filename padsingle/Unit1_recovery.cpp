@@ -45,20 +45,11 @@ void TForm1::EnableRecovery() {
 void TForm1::OfferRecovery() {
     if (!Recovery)
         return;
-    RecoveryService::Found found = Recovery->FindLeftRecords();
-    if (found.Records.empty() && found.Damaged.empty()) {
-        Recovery->ReleaseClaims();
+    RecoveryService::Found found;
+    const std::optional<int> asked = AskAboutLeftRecords(*Recovery, this, found);
+    if (!asked)
         return;
-    }
-    const RecoveryQuestion question = ComposeRecoveryQuestion(*Recovery, found);
-    for (const std::string& name : found.Damaged)
-        Recovery->SetAsideDamaged(name);
-    if (found.Records.empty()) {
-        dz::Dialogs().ShowMessage(this, question.Caption, question.Text);
-        Recovery->ReleaseClaims();
-        return;
-    }
-    const int answer = dz::Dialogs().Choose(this, question.Caption, question.Text, question.Buttons);
+    const int answer = *asked;
     const dz::RecoveryTexts& t = dz::RecoveryTextsFor(dz::Presets.Language);
     QStringList skipped;
     if (answer == AnswerRecover && !memo1->Modified()) {
@@ -98,7 +89,7 @@ void TForm1::OfferRecovery() {
         Recovery->Writer().Wait(); // the record carried over has left its old name
     Recovery->ReleaseClaims();
     if (!skipped.isEmpty())
-        dz::Dialogs().ShowMessage(this, question.Caption, SkippedRecordsText(skipped));
+        dz::Dialogs().ShowMessage(this, QString::fromUtf8(t.Caption), SkippedRecordsText(skipped));
 }
 
 } // namespace padsingle

@@ -158,43 +158,30 @@ void JournalWriter::Fail(const std::string& what, int error) {
         onFailure_(what, error);
 }
 
-void JournalWriter::Start(StartJob job) {
+void JournalWriter::QueueWrite(const std::string& name, std::function<int()> write) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_)
         return;
-    jobs_.push_back([this, job = std::move(job)]() mutable {
+    jobs_.push_back([this, name, write = std::move(write)] {
         if (Failed())
             return;
-        if (const int e = DoStart(job))
-            Fail(PathOf(job.Name + ".journal"), e);
+        if (const int e = write())
+            Fail(PathOf(name + ".journal"), e);
     });
     wake_.notify_one();
+}
+
+void JournalWriter::Start(StartJob job) {
+    const std::string name = job.Name;
+    QueueWrite(name, [this, job = std::move(job)]() mutable { return DoStart(job); });
 }
 
 void JournalWriter::Append(const std::string& name, std::string bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failed_)
-        return;
-    jobs_.push_back([this, name, bytes = std::move(bytes)] {
-        if (Failed())
-            return;
-        if (const int e = DoAppend(name, bytes))
-            Fail(PathOf(name + ".journal"), e);
-    });
-    wake_.notify_one();
+    QueueWrite(name, [this, name, bytes = std::move(bytes)] { return DoAppend(name, bytes); });
 }
 
 void JournalWriter::Rewrite(const std::string& name, std::string bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failed_)
-        return;
-    jobs_.push_back([this, name, bytes = std::move(bytes)] {
-        if (Failed())
-            return;
-        if (const int e = DoRewrite(name, bytes))
-            Fail(PathOf(name + ".journal"), e);
-    });
-    wake_.notify_one();
+    QueueWrite(name, [this, name, bytes = std::move(bytes)] { return DoRewrite(name, bytes); });
 }
 
 void JournalWriter::Remove(const std::string& name) {

@@ -58,6 +58,8 @@ public:
 private:
     void Run();
     void Fail(const std::string& what, int error);
+    // Queues a write to the journal name; an error it returns turns the writer off.
+    void QueueWrite(const std::string& name, std::function<int()> write);
     int DoStart(StartJob& job);
     int DoAppend(const std::string& name, const std::string& bytes);
     int DoRewrite(const std::string& name, const std::string& bytes);

@@ -10,7 +10,7 @@ namespace dz::recovery {
 std::string RecoveryFolderPath() {
     const char* state = std::getenv("XDG_STATE_HOME");
     std::string base;
-    // The base directory specification: a relative value is to be ignored.
+    // XDG_STATE_HOME counts only as an absolute path; a relative one is ignored.
     if (state && state[0] == '/') {
         base = state;
     } else {

@@ -1,5 +1,6 @@
 #include "recovery/RecoveryQuestion.h"
 
+#include "platform/Dialogs.h"
 #include "platform/FileIOPaths.h"
 #include "presets/Presets.h"
 #include "texts/RecoveryTexts.h"
@@ -59,5 +60,22 @@ RecoveryQuestion ComposeRecoveryQuestion(const RecoveryService& service, const R
 }
 
 QString SkippedRecordsText(const QStringList& skipped) { return skipped.join(QLatin1Char('\n')); }
+
+std::optional<int> AskAboutLeftRecords(RecoveryService& service, QWidget* parent, RecoveryService::Found& found) {
+    found = service.FindLeftRecords();
+    if (found.Records.empty() && found.Damaged.empty()) {
+        service.ReleaseClaims();
+        return std::nullopt;
+    }
+    const RecoveryQuestion question = ComposeRecoveryQuestion(service, found);
+    for (const std::string& name : found.Damaged)
+        service.SetAsideDamaged(name);
+    if (found.Records.empty()) {
+        Dialogs().ShowMessage(parent, question.Caption, question.Text);
+        service.ReleaseClaims();
+        return std::nullopt;
+    }
+    return Dialogs().Choose(parent, question.Caption, question.Text, question.Buttons);
+}
 
 } // namespace dz::recovery

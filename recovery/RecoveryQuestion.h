@@ -8,6 +8,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+class QWidget;
 
 namespace dz::recovery {
 
@@ -20,6 +23,11 @@ struct RecoveryQuestion {
 enum RecoveryAnswer { AnswerRecover = 0, AnswerDiscard = 1, AnswerLater = 2 };
 
 RecoveryQuestion ComposeRecoveryQuestion(const RecoveryService& service, const RecoveryService::Found& found);
+
+// Finds the records of programs no longer running and puts the question about them to the
+// user; damaged records are named in it and set aside. Returns the answer, or nothing when
+// there is nothing to recover (the claims are then released).
+std::optional<int> AskAboutLeftRecords(RecoveryService& service, QWidget* parent, RecoveryService::Found& found);
 
 // The name a record's document is shown by: its file's name, or "untitled".
 QString RecordDocumentName(const RecoveryService::Record& record);
