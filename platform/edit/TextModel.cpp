@@ -248,24 +248,47 @@ void TextModel::SetWrap(bool wrap, float width) {
     MarkAllStale(toggled);
 }
 
+ChainWrap::Source TextModel::SourceAt(int start) const {
+    return [this, start](int from, int to, std::u16string_view* first, std::u16string_view* second) {
+        const TextStore::Pieces pieces = store_.Range(start + from, start + to);
+        *first = pieces.First;
+        *second = pieces.Second;
+    };
+}
+
 TextModel::LineWrap TextModel::WrapText(int start, int content, const std::vector<int32_t>* old,
-                                        int editAt, int editEnd, int shift) const {
+                                        int editAt, int editEnd, int shift, bool oldShaped) const {
     LineWrap result;
     std::vector<int32_t>& breaks = scratch_;
     breaks.clear();
     if (content == 0)
         return result;
+    // A break is decided by a character at most two display lines further on, so a re-wrap
+    // starts two display lines before the edit's and keeps the breaks before.
+    int keep = 0;
+    if (wrap_ && old && !old->empty()) {
+        const int k = static_cast<int>(std::upper_bound(old->begin(), old->end(), editAt) -
+                                       old->begin());
+        keep = k >= 2 ? k - 2 : 0;
+    }
+    if (wrap_ && content > shapeWhole_) {
+        ChainWrap chain(*metrics_, width_, content, SourceAt(start),
+                        old && !old->empty() ? old : nullptr, keep, editEnd, shift);
+        chain.Step(std::numeric_limits<long long>::max());
+        breaks.swap(chain.Breaks());
+        result.Display = static_cast<int>(breaks.size()) + 1;
+        // Breaks taken over from the old wrap may come from layouts.
+        result.Shaped = chain.Shaped() || (old && oldShaped);
+        if (!breaks.empty())
+            result.Breaks = std::make_unique<std::vector<int32_t>>(breaks);
+        return result;
+    }
     TextStore::Pieces pieces = store_.Range(start, start + content);
     WrapRequest request;
     request.First = pieces.First;
     request.Second = pieces.Second;
     request.Width = wrap_ ? width_ : std::numeric_limits<float>::infinity();
     if (wrap_ && old && !old->empty()) {
-        // A break is decided by a character at most two display lines further on, so
-        // re-wrap from two display lines before the edit's and keep the breaks before.
-        const int k = static_cast<int>(std::upper_bound(old->begin(), old->end(), editAt) -
-                                       old->begin());
-        const int keep = k >= 2 ? k - 2 : 0;
         breaks.assign(old->begin(), old->begin() + keep);
         request.From = keep > 0 ? (*old)[keep - 1] : 0;
         request.Old = old;
@@ -349,49 +372,23 @@ bool TextModel::WrapPart(int line, int budget) const {
         partial_.Line = line;
         partial_.Start = index_.LineStart(line);
         partial_.Content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
-        partial_.Scanned = 0;
-        partial_.Wrap = std::make_unique<SteppedWrap>(*metrics_, width_);
+        partial_.Wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content,
+                                                    SourceAt(partial_.Start));
     }
-    if (partial_.Scanned < partial_.Content) {
-        // Looking is cheaper than wrapping: a larger part.
-        const int from = partial_.Scanned;
-        const int to = static_cast<int>(std::min<long long>(
-            partial_.Content, from + 4 * static_cast<long long>(std::max(budget, 1))));
-        const TextStore::Pieces pieces = store_.Range(partial_.Start + from, partial_.Start + to);
-        if (FindNeedsShaping(pieces.First.data(), static_cast<int>(pieces.First.size())) >= 0 ||
-            FindNeedsShaping(pieces.Second.data(), static_cast<int>(pieces.Second.size())) >= 0) {
-            DropPartial();
-            WrapLineNow(line); // laid out whole
-            return true;
-        }
-        partial_.Scanned = to;
-        return false;
-    }
-    SteppedWrap& wrap = *partial_.Wrap;
-    const int from = wrap.Done();
-    const int to = static_cast<int>(
-        std::min<long long>(partial_.Content, from + static_cast<long long>(std::max(budget, 1))));
-    const TextStore::Pieces pieces = store_.Range(partial_.Start + from, partial_.Start + to);
-    bool ok = wrap.Run(pieces.First.data(), static_cast<int>(pieces.First.size()));
-    if (ok && !pieces.Second.empty())
-        ok = wrap.Run(pieces.Second.data(), static_cast<int>(pieces.Second.size()));
-    if (!ok) {
-        // A character that needs shaping: the layout wraps the line, whole.
-        DropPartial();
-        WrapLineNow(line);
-        return true;
-    }
+    ChainWrap& wrap = *partial_.Wrap;
     std::vector<int32_t>& breaks = wrap.Breaks();
-    const int known = static_cast<int>(breaks.size()) + 1;
-    if (to == partial_.Content) {
+    if (wrap.Step(std::max(budget, 1))) {
+        const int count = static_cast<int>(breaks.size()) + 1;
+        const bool shaped = wrap.Shaped();
         std::unique_ptr<std::vector<int32_t>> owned;
         if (!breaks.empty())
             owned = std::make_unique<std::vector<int32_t>>(std::move(breaks));
         DropPartial();
-        index_.SetWrap(line, known, false, false, std::move(owned));
+        index_.SetWrap(line, count, false, shaped, std::move(owned));
         return true;
     }
     // The estimate never falls below what is known already.
+    const int known = static_cast<int>(breaks.size()) + 1;
     if (static_cast<int>(index_.Line(line).Display) <= known)
         index_.SetWrap(line, known + 1, true, false, nullptr);
     return false;
@@ -411,13 +408,13 @@ bool TextModel::WrapPartUpTo(int line, int offset, int sub) const {
 }
 
 void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editAt, int editEnd,
-                            int shift) const {
+                            int shift, bool oldShaped) const {
     if (partial_.Line == line)
         DropPartial();
     const LineRecord& r = index_.Line(line);
     const int start = index_.LineStart(line);
     const int content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
-    LineWrap wrap = WrapText(start, content, old, editAt, editEnd, shift);
+    LineWrap wrap = WrapText(start, content, old, editAt, editEnd, shift, oldShaped);
     index_.SetWrap(line, wrap.Display, false, wrap.Shaped, std::move(wrap.Breaks));
 }
 
@@ -443,18 +440,23 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     // The old line end of `last` survives when the edit ends before its CR.
     const bool lastEndKept = !lastIsFinal && regionEndOld - 2 >= start + removed;
 
-    // A single long line edited in place can reuse its breaks, but only breaks of the greedy
-    // wrap: a shaped layout breaks by other rules, and mixing the two kinds is wrong either way.
+    // A line edited within itself can reuse its breaks where the wrap that made them is the
+    // one that will wrap it again: the greedy wrap (a line without shaping) or the chained one
+    // (a line longer than ShapeWhole). The breaks of one layout of a whole short line follow
+    // other rules; mixing the kinds would be wrong.
     std::unique_ptr<std::vector<int32_t>> oldBreaks;
-    const bool sameLine =
-        first == last && !index_.Line(first).Stale && !index_.Line(first).Shaped;
+    const LineRecord& firstRecord = index_.Line(first);
+    const int oldContent = first < lineCount - 1 ? firstRecord.Length - 2 : firstRecord.Length;
+    const bool oldChained = oldContent > shapeWhole_;
+    const bool oldShaped = firstRecord.Shaped;
+    const bool sameLine = first == last && !firstRecord.Stale && (!oldShaped || oldChained);
     if (sameLine && wrap_)
         oldBreaks = index_.TakeBreaks(first);
 
-    // Wrap off, a long plain line edited within itself stays one display line, plain unless
-    // the new text needs shaping: no need to measure all of it again.
-    const bool plainLongLine = !wrap_ && first == last && !index_.Line(first).Stale &&
-                               !index_.Line(first).Shaped && index_.Line(first).Length > longLine_;
+    // Wrap off, a long line edited within itself stays one display line: no need to measure
+    // all of it again (it is drawn in runs, each measured as it comes into view).
+    const bool longLineUnwrapped = !wrap_ && first == last && !firstRecord.Stale &&
+                                   firstRecord.Length > longLine_;
     DropPartial(); // line numbers and offsets move
     store_.Replace(start, removed, text);
     const int delta = inserted - removed;
@@ -495,16 +497,20 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     index_.Replace(first, replaced, lengths);
 
     const int newCount = static_cast<int>(lengths.size());
+    const int newContent = first < index_.Count() - 1 ? lengths[0] - 2 : lengths[0];
+    // Chained breaks (which may come from layouts) are no use to a short line laid out whole.
+    if (oldBreaks && oldChained && oldShaped && newContent <= shapeWhole_)
+        oldBreaks.reset();
     if (newCount == 1 && oldBreaks && replaced == 1) {
         const int editAt = start - firstStart;
-        WrapLineNow(first, oldBreaks.get(), editAt, editAt + inserted, delta);
+        WrapLineNow(first, oldBreaks.get(), editAt, editAt + inserted, delta, oldShaped);
         return;
     }
-    if (newCount == 1 && replaced == 1 && plainLongLine &&
-        std::none_of(text.begin(), text.end(), [this](char16_t c) {
+    if (newCount == 1 && replaced == 1 && longLineUnwrapped) {
+        const bool shaped = oldShaped || std::any_of(text.begin(), text.end(), [this](char16_t c) {
             return c != u'\t' && metrics_->AdvanceFixed(c) == TextMetrics::NeedsShaping;
-        })) {
-        index_.SetWrap(first, 1, false, false, nullptr);
+        });
+        index_.SetWrap(first, 1, false, shaped, nullptr);
         return;
     }
     // The lines of a large paste are left to the background wrap (queries wrap the lines they

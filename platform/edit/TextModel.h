@@ -11,6 +11,7 @@
 #include "platform/edit/TextStore.h"
 #include "platform/edit/WrapEngine.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,14 +38,21 @@ public:
     // Wrap on at the given width in pixels, or off. Texts up to SyncWrapLimit characters are
     // re-wrapped at once, longer ones are left to WrapSlice.
     void SetWrap(bool wrap, float width);
-    // Whether a hard line is laid out by shaping (wraps it first if needed).
-    // A line under way in slices counts as plain until its wrap meets a character that needs
-    // shaping (it is then wrapped whole at once).
+    // Whether a hard line holds characters that need shaping (wraps it first if needed).
+    // Exact for lines of up to ShapeWhole characters; a longer line is drawn in runs, each
+    // shaped or not by itself, and its flag only says a shaping character was met (it may
+    // stay set after the last one went). A line under way in slices counts as plain.
     bool Shaped(int line) const {
         if (partial_.Line == line)
             return false;
         EnsureWrapped(line);
         return index_.Line(line).Shaped;
+    }
+    // Whether the display lines of a hard line are the lines of one shaping layout of all of
+    // it: word wrap on, and a short line holding characters that need shaping. Other lines
+    // are drawn a display line at a time, in runs.
+    bool LaidOutWhole(int line) const {
+        return wrap_ && HardLineLength(line) <= shapeWhole_ && Shaped(line);
     }
     bool Wrap() const { return wrap_; }
     float WrapWidth() const { return width_; }
@@ -63,13 +71,19 @@ public:
     // A stale line longer than this is wrapped in slices while word wrap is on, and the
     // display lines of it already wrapped are answered without waiting for the rest.
     static constexpr int LongLine = 1 << 18;
-    // Other limits than the three above and the characters of one part of a long line, so
-    // tests can reach the slices and the two threads with small texts.
-    void SetLimits(int syncWrapLimit, int longLine, int part, int parallelIndexChars = ParallelIndexChars) {
+    // A line holding characters that need shaping is wrapped by one layout of all of it up to
+    // this length; a longer one a display line at a time (ChainWrap), so an edit re-wraps only
+    // the display lines near it. Below LongLine.
+    static constexpr int ShapeWhole = 4096;
+    // Other limits than the four above and the characters of one part of a long line, so
+    // tests can reach the slices, the two threads and the chained wrap with small texts.
+    void SetLimits(int syncWrapLimit, int longLine, int part,
+                   int parallelIndexChars = ParallelIndexChars, int shapeWhole = ShapeWhole) {
         syncWrapLimit_ = syncWrapLimit;
         longLine_ = longLine;
         part_ = part;
         parallelIndexChars_ = parallelIndexChars;
+        shapeWhole_ = std::min(shapeWhole, longLine);
     }
 
     // --- hard lines ---------------------------------------------------------------------------
@@ -115,10 +129,14 @@ private:
         bool Shaped = false;
         std::unique_ptr<std::vector<int32_t>> Breaks;
     };
+    // With old breaks: those of the line before an edit of [editAt, editEnd) that moved the
+    // rest by shift; oldShaped, whether the line was laid out by shaping anywhere.
     LineWrap WrapText(int start, int content, const std::vector<int32_t>* old = nullptr,
-                      int editAt = 0, int editEnd = 0, int shift = 0) const;
+                      int editAt = 0, int editEnd = 0, int shift = 0, bool oldShaped = false) const;
+    // The line's characters [from, to) for a ChainWrap of the line starting at start.
+    ChainWrap::Source SourceAt(int start) const;
     void WrapLineNow(int line, const std::vector<int32_t>* old = nullptr, int editAt = 0,
-                     int editEnd = 0, int shift = 0) const;
+                     int editEnd = 0, int shift = 0, bool oldShaped = false) const;
     int Estimate(int contentLength) const;
     void MarkAllStale(bool wrapNow = false);
     // Wraps the stale lines of a large text on two threads at once, each over half of the
@@ -129,10 +147,7 @@ private:
     struct Partial {
         int Line = -1;
         int Start = 0, Content = 0;
-        // First the whole line is looked through for characters that need shaping (a line
-        // holding one is laid out whole), then the greedy wrap runs a part at a time.
-        int Scanned = 0;
-        std::unique_ptr<SteppedWrap> Wrap;
+        std::unique_ptr<ChainWrap> Wrap;
     };
     // Whether line is stale and long enough to be wrapped in slices.
     bool Sliced(int line) const;
@@ -157,6 +172,7 @@ private:
     int longLine_ = LongLine;
     int part_ = 1 << 16;
     int parallelIndexChars_ = ParallelIndexChars;
+    int shapeWhole_ = ShapeWhole;
 };
 
 } // namespace dz

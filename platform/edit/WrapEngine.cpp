@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace dz {
 
@@ -36,6 +37,55 @@ int TextMetrics::ShapeWrap(std::u16string_view line, float width, std::vector<in
         x += a;
     }
     return count;
+}
+
+namespace {
+
+// A run measured by advances alone (metrics without a layout engine): characters that need
+// shaping count with their own advance, and a surrogate pair is one cursor step.
+class AdvanceRun : public ShapedRun {
+public:
+    AdvanceRun(std::u16string_view text, std::vector<int64_t> x) : text_(text), x_(std::move(x)) {}
+    int Length() const override { return static_cast<int>(text_.size()); }
+    int64_t Width() const override { return x_.back(); }
+    int64_t X(int offset) const override { return x_[std::clamp(offset, 0, Length())]; }
+    int Hit(int64_t x) const override {
+        int i = 0;
+        while (i < Length() && x_[i] + x_[i + 1] <= 2 * x)
+            ++i;
+        return Inside(i) ? i - 1 : i;
+    }
+    int NextCursor(int offset) const override {
+        offset = std::min(offset + 1, Length());
+        return Inside(offset) ? offset + 1 : offset;
+    }
+    int PrevCursor(int offset) const override {
+        offset = std::max(offset - 1, 0);
+        return Inside(offset) ? offset - 1 : offset;
+    }
+
+private:
+    bool Inside(int i) const {
+        return i > 0 && i < Length() && (text_[i - 1] & 0xFC00) == 0xD800 &&
+               (text_[i] & 0xFC00) == 0xDC00;
+    }
+    std::u16string text_;
+    std::vector<int64_t> x_;
+};
+
+} // namespace
+
+std::unique_ptr<ShapedRun> TextMetrics::Shape(std::u16string_view run) {
+    std::vector<int64_t> x(run.size() + 1, 0);
+    for (size_t i = 0; i < run.size(); ++i) {
+        const char16_t c = run[i];
+        if (c == u'\t')
+            x[i + 1] = (x[i] / tabFixed_ + 1) * tabFixed_;
+        else
+            x[i + 1] = x[i] + std::max<int64_t>(0, CharNeedsShaping(c) ? ToFixed(Measure(c))
+                                                                      : AdvanceFixed(c));
+    }
+    return std::make_unique<AdvanceRun>(run, std::move(x));
 }
 
 FixedMetrics::FixedMetrics(float width, float tabWidth) : width_(width), custom_(65536, -1.f) {
@@ -101,8 +151,24 @@ char16_t VisibleChar(char16_t c) { return IsControlChar(c) ? 0x25A1 : c; }
 
 namespace {
 
+// After a new break (the last of breaks): when it agrees with an old one, appends the rest of
+// the old breaks and returns true.
+bool TakeOverOld(const WrapRequest& request, std::vector<int32_t>& breaks) {
+    const std::vector<int32_t>* old = request.Old;
+    const int pos = breaks.back();
+    if (!old || pos < request.AgreeFrom)
+        return false;
+    const int32_t target = pos - request.Shift;
+    auto it = std::lower_bound(old->begin(), old->end(), target);
+    if (it == old->end() || *it != target)
+        return false;
+    for (++it; it != old->end(); ++it)
+        breaks.push_back(*it + request.Shift);
+    return true;
+}
+
 // The greedy pass, fed piece by piece.
-struct Greedy {
+struct GreedyPass {
     TextMetrics& Metrics;
     std::vector<int32_t>& Breaks;
     const WrapRequest& Request;
@@ -115,7 +181,7 @@ struct Greedy {
     bool AfterBlank = false;
     bool Done = false; // the old breaks were taken over
 
-    Greedy(TextMetrics& m, std::vector<int32_t>& b, const WrapRequest& r)
+    GreedyPass(TextMetrics& m, std::vector<int32_t>& b, const WrapRequest& r)
         : Metrics(m), Breaks(b), Request(r),
           Width(std::isinf(r.Width) ? std::numeric_limits<int64_t>::max() / 2
                                     : static_cast<int64_t>(std::floor(r.Width * TextMetrics::Unit))),
@@ -127,18 +193,8 @@ struct Greedy {
         LineStart = pos;
         BreakAt = -1;
         AfterBlank = false;
-        const std::vector<int32_t>* old = Request.Old;
-        if (old && pos >= Request.AgreeFrom) {
-            const int32_t target = pos - Request.Shift;
-            auto it = std::lower_bound(old->begin(), old->end(), target);
-            if (it != old->end() && *it == target) {
-                for (++it; it != old->end(); ++it)
-                    Breaks.push_back(*it + Request.Shift);
-                Done = true;
-                return true;
-            }
-        }
-        return false;
+        Done = TakeOverOld(Request, Breaks);
+        return Done;
     }
 
     // False when a character needs shaping. The state lives in locals inside the loop, so
@@ -249,23 +305,112 @@ int64_t PlainWidth(const char16_t* p, int n, const int32_t* table) {
 
 } // namespace
 
-struct SteppedWrap::State {
-    Greedy Pass;
-    State(TextMetrics& metrics, std::vector<int32_t>& breaks, const WrapRequest& request)
+struct ChainWrap::Greedy {
+    GreedyPass Pass;
+    Greedy(TextMetrics& metrics, std::vector<int32_t>& breaks, const WrapRequest& request)
         : Pass(metrics, breaks, request) {}
 };
 
-SteppedWrap::SteppedWrap(TextMetrics& metrics, float width) {
+ChainWrap::ChainWrap(TextMetrics& metrics, float width, int length, Source source,
+                     const std::vector<int32_t>* old, int keep, int agreeFrom, int shift)
+    : metrics_(metrics), width_(width), length_(length), source_(std::move(source)) {
     request_.Width = width;
-    state_ = std::make_unique<State>(metrics, breaks_, request_);
+    if (old) {
+        keep = std::clamp(keep, 0, static_cast<int>(old->size()));
+        breaks_.assign(old->begin(), old->begin() + keep);
+        lineStart_ = keep > 0 ? (*old)[keep - 1] : 0;
+        request_.Old = old;
+        request_.AgreeFrom = agreeFrom;
+        request_.Shift = shift;
+    }
+    fed_ = lineStart_;
+    finished_ = length_ == 0 || lineStart_ >= length_;
 }
 
-SteppedWrap::~SteppedWrap() = default;
+ChainWrap::~ChainWrap() = default;
 
-bool SteppedWrap::Run(const char16_t* p, int n) {
-    const bool ok = state_->Pass.Run(p, n, done_);
-    done_ += n;
-    return ok;
+bool ChainWrap::Emit(int pos) {
+    breaks_.push_back(pos);
+    return TakeOverOld(request_, breaks_);
+}
+
+bool ChainWrap::Step(long long budget) {
+    while (!finished_ && budget > 0) {
+        if (!greedy_) {
+            request_.From = lineStart_;
+            greedy_ = std::make_unique<Greedy>(metrics_, breaks_, request_);
+            fed_ = lineStart_;
+        }
+        GreedyPass& pass = greedy_->Pass;
+        const int to = static_cast<int>(
+            std::min<long long>(length_, fed_ + std::clamp<long long>(budget, 1, 1 << 16)));
+        std::u16string_view first, second;
+        source_(fed_, to, &first, &second);
+        bool ok = pass.Run(first.data(), static_cast<int>(first.size()), fed_);
+        if (ok && !pass.Done && !second.empty())
+            ok = pass.Run(second.data(), static_cast<int>(second.size()),
+                          fed_ + static_cast<int>(first.size()));
+        budget -= to - fed_;
+        lineStart_ = pass.LineStart;
+        if (pass.Done) { // the rest agreed with the old breaks
+            finished_ = true;
+            break;
+        }
+        if (ok) {
+            fed_ = to;
+            finished_ = fed_ >= length_;
+            continue;
+        }
+        // A character that needs shaping in the display line starting at lineStart_: its
+        // break comes from a layout.
+        greedy_.reset();
+        shaped_ = true;
+        const int next = ShapedNext(lineStart_, &budget);
+        if (next < 0 || Emit(next)) {
+            finished_ = true;
+            break;
+        }
+        lineStart_ = next;
+    }
+    return finished_;
+}
+
+int ChainWrap::ShapedNext(int from, long long* budget) {
+    // The last stretch laid out usually holds the answer (a run of shaped display lines).
+    std::vector<int32_t>& starts = window_.Starts;
+    const auto it = std::lower_bound(starts.begin(), starts.end(), from);
+    if (it != starts.end() && *it == from) {
+        const size_t i = static_cast<size_t>(it - starts.begin());
+        if (window_.Final)
+            return i + 1 < starts.size() ? starts[i + 1] : -1;
+        // The stretch's last display line may be cut short, and the break before it may
+        // depend on the word the cut went through.
+        if (i + 2 < starts.size())
+            return starts[i + 1];
+    }
+    // A stretch of about eight display lines, longer when it held fewer than three.
+    long long span = std::max<long long>(
+        512, static_cast<long long>(8 * width_ / std::max(1.f, metrics_.AverageWidth())));
+    std::vector<int32_t> breaks;
+    for (;;) {
+        const int to = static_cast<int>(std::min<long long>(length_, from + span));
+        std::u16string_view first, second;
+        source_(from, to, &first, &second);
+        std::u16string text(first);
+        text.append(second);
+        breaks.clear();
+        metrics_.ShapeWrap(text, width_, breaks);
+        *budget -= static_cast<long long>(to - from) * ShapingCost;
+        const bool final = to >= length_;
+        if (final || breaks.size() >= 2) {
+            starts.assign(1, from);
+            for (int32_t b : breaks)
+                starts.push_back(from + b);
+            window_.Final = final;
+            return starts.size() > 1 ? starts[1] : -1;
+        }
+        span *= 2;
+    }
 }
 
 bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks,
@@ -287,7 +432,7 @@ bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int3
         }
     }
     const size_t mark = breaks.size();
-    Greedy greedy(metrics, breaks, request);
+    GreedyPass greedy(metrics, breaks, request);
     const int firstLength = static_cast<int>(request.First.size());
     const int from = request.From;
     bool ok = true;

@@ -9,11 +9,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace dz {
+
+// A stretch of a line laid out by shaping as one unwrapped run: where its cursor positions sit,
+// in 1/64 pixel from the run's left end.
+class ShapedRun {
+public:
+    virtual ~ShapedRun() = default;
+    virtual int Length() const = 0;
+    virtual int64_t Width() const = 0;
+    // x of the cursor at offset (0..Length()).
+    virtual int64_t X(int offset) const = 0;
+    // The cursor position nearest to x.
+    virtual int Hit(int64_t x) const = 0;
+    // The next and the previous cursor position (a letter with its marks is one step).
+    virtual int NextCursor(int offset) const = 0;
+    virtual int PrevCursor(int offset) const = 0;
+};
 
 // Advances of one font, filled lazily, plus the layout of lines that need shaping. Advances
 // are kept in 1/64 pixel (as Qt measures them), so sums are exact integers: the wrap, the
@@ -49,6 +66,9 @@ public:
     // Wraps one line (line end excluded) that needs shaping: appends the offsets at which
     // display lines 2.. start and returns the number of display lines.
     virtual int ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks);
+    // Lays out a run of text that needs shaping as one unwrapped line (tabs stop at multiples
+    // of the tab width from the run's start).
+    virtual std::unique_ptr<ShapedRun> Shape(std::u16string_view run);
 
 protected:
     // A character's advance in pixels.
@@ -108,26 +128,57 @@ struct WrapRequest {
 bool WrapLine(const WrapRequest& request, TextMetrics& metrics, std::vector<int32_t>& breaks,
               float* lastWidth = nullptr);
 
-// The same greedy wrap of one line fed a piece at a time, so a very long line can be wrapped
-// in slices between events; the breaks are those WrapLine gives.
-class SteppedWrap {
+// The wrap of a long line, a display line at a time, resumable: the greedy wrap for every
+// display line whose characters (up to the one that ends it) need no shaping, otherwise the
+// first break of the metrics' layout of a stretch of text starting at that display line. Each
+// break depends only on the text from its display line's start on, so the wrap can stop and
+// go on anywhere, start again at any break, and stop early once it meets the old breaks.
+class ChainWrap {
 public:
-    SteppedWrap(TextMetrics& metrics, float width);
-    ~SteppedWrap();
-    // Wraps the line's next characters p[0, n), which start at offset Done(); false when one
-    // of them needs shaping (the line is then not for this wrap).
-    bool Run(const char16_t* p, int n);
-    int Done() const { return done_; }
-    // The breaks so far (final up to the last one; more may follow).
+    // Sets *first and *second to the line's characters [from, to) (the second may be empty).
+    using Source = std::function<void(int from, int to, std::u16string_view* first,
+                                      std::u16string_view* second)>;
+    // A line of length characters; with old breaks, the wrap starts at breaks[keep - 1] (or
+    // 0) keeping the breaks before it, and ends early as WrapRequest says.
+    ChainWrap(TextMetrics& metrics, float width, int length, Source source,
+              const std::vector<int32_t>* old = nullptr, int keep = 0, int agreeFrom = 0,
+              int shift = 0);
+    ~ChainWrap();
+    // Wraps about budget more characters (shaping counts many times over); true once done.
+    bool Step(long long budget);
+    bool Finished() const { return finished_; }
+    // The start of the display line under way: every break before it is final.
+    int Done() const { return lineStart_; }
     const std::vector<int32_t>& Breaks() const { return breaks_; }
     std::vector<int32_t>& Breaks() { return breaks_; }
+    // Whether some display line was laid out by shaping.
+    bool Shaped() const { return shaped_; }
+    // What a character of a shaping layout costs against one of the greedy wrap.
+    static constexpr int ShapingCost = 64;
 
 private:
-    struct State;
-    std::vector<int32_t> breaks_;
+    struct Greedy;
+    // The break after the display line starting at from, by shaping; -1 when that display line
+    // is the line's last.
+    int ShapedNext(int from, long long* budget);
+    // Records a break; true when the old breaks were taken over from it.
+    bool Emit(int pos);
+
+    TextMetrics& metrics_;
+    float width_;
+    int length_;
+    Source source_;
     WrapRequest request_;
-    std::unique_ptr<State> state_;
-    int done_ = 0;
+    std::vector<int32_t> breaks_;
+    std::unique_ptr<Greedy> greedy_;
+    int lineStart_ = 0, fed_ = 0;
+    bool finished_ = false, shaped_ = false;
+    // The last stretch laid out: the display line starts in it, and whether it reached the
+    // line's end (otherwise its last break may depend on text beyond it).
+    struct Window {
+        std::vector<int32_t> Starts;
+        bool Final = false;
+    } window_;
 };
 
 } // namespace dz

@@ -38,6 +38,8 @@ struct Reference {
     std::u16string Text;
     bool Wrap = false;
     float Width = 0;
+    // Longer lines holding characters that need shaping are wrapped a display line at a time.
+    int ShapeWhole = TextModel::ShapeWhole;
 
     struct Display {
         int Start, End; // characters, line end excluded
@@ -115,6 +117,56 @@ struct Reference {
         return breaks;
     }
 
+    // A longer line, a display line at a time: the greedy rules while no character up to the
+    // one that ends the display line needs shaping, otherwise the layout's first break.
+    static bool Blank(char16_t c) { return c == u' ' || c == u'\t'; }
+    int GreedyNext(const std::u16string& s, int start, bool* shaped) const {
+        float x = 0;
+        int breakAt = -1;
+        bool afterBlank = false;
+        for (int i = start; i < static_cast<int>(s.size()); ++i) {
+            const char16_t c = s[i];
+            if (Blank(c)) {
+                x = c == u'\t' ? (int(x / TabWidth) + 1) * TabWidth : x + AdvanceOf(c);
+                afterBlank = true;
+                continue;
+            }
+            if (CharNeedsShaping(c)) {
+                *shaped = true;
+                return -1;
+            }
+            if (afterBlank) {
+                breakAt = i;
+                afterBlank = false;
+            }
+            if (x + AdvanceOf(c) > Width && i > start)
+                return breakAt > start ? breakAt : i;
+            x += AdvanceOf(c);
+        }
+        return -1;
+    }
+    std::vector<int> ChainBreaks(const std::u16string& s) const {
+        std::vector<int> breaks;
+        for (int start = 0;;) {
+            bool shaped = false;
+            int next = GreedyNext(s, start, &shaped);
+            if (shaped) {
+                const std::vector<int> rest = ShapeBreaks(s.substr(start));
+                next = rest.empty() ? -1 : start + rest.front();
+            }
+            if (next < 0)
+                return breaks;
+            breaks.push_back(next);
+            start = next;
+        }
+    }
+
+    std::vector<int> Breaks(const std::u16string& line) const {
+        if (static_cast<int>(line.size()) > ShapeWhole)
+            return ChainBreaks(line);
+        return NeedsShaping(line) ? ShapeBreaks(line) : WrapBreaks(line);
+    }
+
     std::vector<Display> DisplayLines() const {
         std::vector<Display> lines;
         std::vector<int> starts = LineStarts();
@@ -124,7 +176,7 @@ struct Reference {
             int from = start;
             const std::u16string line = Text.substr(start, end - start);
             if (Wrap)
-                for (int b : NeedsShaping(line) ? ShapeBreaks(line) : WrapBreaks(line)) {
+                for (int b : Breaks(line)) {
                     lines.push_back({from, start + b});
                     from = start + b;
                 }
@@ -163,9 +215,11 @@ void ExpectSame(const TextModel& model, const Reference& ref, const std::string&
     for (size_t l = 0; l < starts.size(); ++l) {
         ASSERT_EQ(model.HardLineStart(static_cast<int>(l)), starts[l]) << "line " << l;
         const int end = l + 1 < starts.size() ? starts[l + 1] - 2 : int(ref.Text.size());
-        ASSERT_EQ(model.Shaped(static_cast<int>(l)),
-                  Reference::NeedsShaping(ref.Text.substr(starts[l], end - starts[l])))
-            << "line " << l;
+        // Longer lines are drawn in runs; whether they hold shaping is not kept exact.
+        if (end - starts[l] <= ref.ShapeWhole)
+            ASSERT_EQ(model.Shaped(static_cast<int>(l)),
+                      Reference::NeedsShaping(ref.Text.substr(starts[l], end - starts[l])))
+                << "line " << l;
     }
     const std::vector<Reference::Display> lines = ref.DisplayLines();
     ASSERT_EQ(model.DisplayCount(), static_cast<int>(lines.size()));
@@ -225,8 +279,16 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
         // and edits land while it is under way; the text is indexed and wrapped on two threads
         // (the lines that need shaping, and long ones, are left to the slices).
         const bool sliced = seed % 4 == 1;
-        if (sliced)
-            model.SetLimits(150, 30, 7, 40);
+        if (sliced) {
+            model.SetLimits(150, 30, 7, 40, 20);
+            ref.ShapeWhole = 20;
+        }
+        // And every fourth wraps lines of over 40 characters a display line at a time.
+        if (seed % 4 == 2) {
+            model.SetLimits(TextModel::SyncWrapLimit, TextModel::LongLine, 1 << 16,
+                            TextModel::ParallelIndexChars, 40);
+            ref.ShapeWhole = 40;
+        }
         ref.Text = RandomText(rng, dense ? 8000 : 300, dense);
         model.SetText(std::u16string(ref.Text));
         if (!sliced)
@@ -269,46 +331,53 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
 
 TEST(EditModel, LongLineEditsReuseBreaksAndStayExact) {
     // One long wrapped line edited near its start, middle and end: the re-wrap that stops
-    // where the breaks agree again must give what a full wrap gives.
-    std::mt19937 rng(7);
-    TextModel model;
-    model.SetMetrics(Metrics());
-    Reference ref;
-    ref.Wrap = true;
-    ref.Width = 40;
-    model.SetWrap(true, 40);
-    std::u16string line;
-    for (int i = 0; i < 4000; ++i)
-        line += i % 7 == 6 ? u' ' : (i % 13 == 0 ? u'W' : u'a');
-    ref.Text = line;
-    model.SetText(std::u16string(line));
-    for (int step = 0; step < 200; ++step) {
-        const int n = static_cast<int>(ref.Text.size());
-        const int start = std::uniform_int_distribution<int>(0, n)(rng);
-        const int removed = std::uniform_int_distribution<int>(0, std::min(3, n - start))(rng);
-        std::u16string text(std::uniform_int_distribution<int>(0, 3)(rng), u'x');
-        if (!text.empty() && step % 3 == 0)
-            text[0] = u' ';
-        // Now and then a character that needs shaping comes in, and later every one goes
-        // again: edits before, after and on shaped text, and the way back to plain breaks.
-        if (step % 20 == 4)
-            text = step % 40 == 4 ? u"\u0301" : u"\xD83D\xDE00";
-        if (step % 20 == 14) {
-            for (int at = n - 1; at >= 0; --at)
-                if (CharNeedsShaping(ref.Text[at])) {
-                    ref.Text.erase(at, 1);
-                    model.Replace(at, 1, u"");
-                    ExpectSame(model, ref, "removing shaped, step " + std::to_string(step));
-                    if (HasFatalFailure())
-                        return;
-                }
-            continue;
+    // where the breaks agree again must give what a full wrap gives. Once laid out whole when
+    // it holds shaping, once a display line at a time.
+    for (int shapeWhole : {TextModel::ShapeWhole, 100}) {
+        SCOPED_TRACE("lines laid out whole up to " + std::to_string(shapeWhole));
+        std::mt19937 rng(7);
+        TextModel model;
+        model.SetMetrics(Metrics());
+        model.SetLimits(TextModel::SyncWrapLimit, TextModel::LongLine, 1 << 16,
+                        TextModel::ParallelIndexChars, shapeWhole);
+        Reference ref;
+        ref.ShapeWhole = shapeWhole;
+        ref.Wrap = true;
+        ref.Width = 40;
+        model.SetWrap(true, 40);
+        std::u16string line;
+        for (int i = 0; i < 4000; ++i)
+            line += i % 7 == 6 ? u' ' : (i % 13 == 0 ? u'W' : u'a');
+        ref.Text = line;
+        model.SetText(std::u16string(line));
+        for (int step = 0; step < 200; ++step) {
+            const int n = static_cast<int>(ref.Text.size());
+            const int start = std::uniform_int_distribution<int>(0, n)(rng);
+            const int removed = std::uniform_int_distribution<int>(0, std::min(3, n - start))(rng);
+            std::u16string text(std::uniform_int_distribution<int>(0, 3)(rng), u'x');
+            if (!text.empty() && step % 3 == 0)
+                text[0] = u' ';
+            // Now and then a character that needs shaping comes in, and later every one goes
+            // again: edits before, after and on shaped text, and the way back to plain breaks.
+            if (step % 20 == 4)
+                text = step % 40 == 4 ? u"\u0301" : u"\xD83D\xDE00";
+            if (step % 20 == 14) {
+                for (int at = n - 1; at >= 0; --at)
+                    if (CharNeedsShaping(ref.Text[at])) {
+                        ref.Text.erase(at, 1);
+                        model.Replace(at, 1, u"");
+                        ExpectSame(model, ref, "removing shaped, step " + std::to_string(step));
+                        if (HasFatalFailure())
+                            return;
+                    }
+                continue;
+            }
+            ref.Text.replace(start, removed, text);
+            model.Replace(start, removed, text);
+            ExpectSame(model, ref, "step " + std::to_string(step));
+            if (HasFatalFailure())
+                return;
         }
-        ref.Text.replace(start, removed, text);
-        model.Replace(start, removed, text);
-        ExpectSame(model, ref, "step " + std::to_string(step));
-        if (HasFatalFailure())
-            return;
     }
 }
 
