@@ -100,6 +100,8 @@ void QtMetrics::Layout(QTextLayout& layout, std::u16string_view line, float widt
     layout.setText(VisibleText(line));
     layout.setFont(font_);
     QTextOption option;
+    // Lines start at the left edge whatever the direction of their text.
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                  : QTextOption::NoWrap);
     option.setTabStopDistance(TabWidth());
@@ -121,6 +123,42 @@ int QtMetrics::ShapeWrap(std::u16string_view line, float width, std::vector<int3
     for (int i = 1; i < layout.lineCount(); ++i)
         breaks.push_back(layout.lineAt(i).textStart());
     return std::max(1, layout.lineCount());
+}
+
+namespace {
+
+class LayoutRun : public ShapedRun {
+public:
+    LayoutRun(const QtMetrics& metrics, std::u16string_view text)
+        : length_(static_cast<int>(text.size())) {
+        metrics.Layout(layout_, text, 0);
+        line_ = layout_.lineAt(0);
+    }
+    int Length() const override { return length_; }
+    int64_t Width() const override { return Fixed(line_.horizontalAdvance()); }
+    int64_t X(int offset) const override { return Fixed(line_.cursorToX(offset)); }
+    int Hit(int64_t x) const override {
+        return line_.xToCursor(double(x) / TextMetrics::Unit, QTextLine::CursorBetweenCharacters);
+    }
+    int NextCursor(int offset) const override { return layout_.nextCursorPosition(offset); }
+    int PrevCursor(int offset) const override { return layout_.previousCursorPosition(offset); }
+    const QTextLayout& Layout() const { return layout_; }
+
+private:
+    static int64_t Fixed(qreal v) { return std::llround(v * TextMetrics::Unit); }
+    QTextLayout layout_;
+    QTextLine line_;
+    int length_;
+};
+
+} // namespace
+
+std::unique_ptr<ShapedRun> QtMetrics::Shape(std::u16string_view run) {
+    return std::make_unique<LayoutRun>(*this, run);
+}
+
+const QTextLayout& QtMetrics::LayoutOf(const ShapedRun& run) {
+    return static_cast<const LayoutRun&>(run).Layout();
 }
 
 } // namespace dz

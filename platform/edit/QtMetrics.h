@@ -33,6 +33,9 @@ public:
     void DrawControl(QPainter& painter, qreal x, qreal top, char16_t c, const QColor& color);
 
     int ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) override;
+    std::unique_ptr<ShapedRun> Shape(std::u16string_view run) override;
+    // The layout of a run this class shaped, for drawing it.
+    static const QTextLayout& LayoutOf(const ShapedRun& run);
     // Lays out a whole hard line (control characters made visible); wrapped at width when
     // width > 0, else one line.
     void Layout(QTextLayout& layout, std::u16string_view line, float width) const;

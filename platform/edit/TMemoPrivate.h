@@ -63,14 +63,14 @@ public:
     int Generation = 0; // bumped on every change of text or layout
     int LayoutGeneration = 0; // bumped when the font or the wrap width changes
 
-    // Layouts of lines that need shaping, most recently used first. An edit drops only the
-    // layouts of the lines it touched.
+    // Layouts of whole short hard lines that need shaping, with word wrap on, most recently
+    // used first. An edit drops only the layouts of the lines it touched.
     struct CachedLayout {
         int Hard, Generation;
         std::unique_ptr<QTextLayout> Layout;
     };
     mutable std::list<CachedLayout> Layouts;
-    // x positions on plain lines, with checkpoints along long ones.
+    // x positions on every other display line: runs, with checkpoints along long lines.
     LineGeometry Geometry;
 
     static constexpr int LeftMargin = 2, RightMargin = 2;
@@ -109,7 +109,9 @@ public:
     void SetTopDisplay(int d);
     void SyncScrollBars();
     void StartBackgroundWrap();
-    bool NeedsShaping(const TextModel::DisplayLine& line) const;
+    // Whether line is a line of one layout of its whole hard line (see TextModel::LaidOutWhole);
+    // every other display line is drawn and measured in runs by Geometry.
+    bool LaidOutWhole(const TextModel::DisplayLine& line) const;
     QTextLayout* LayoutFor(int hard) const;
     // x of pos within its display line (from the line's left edge), and the position under x.
     qreal XOf(const TextModel::DisplayLine& line, int pos) const;

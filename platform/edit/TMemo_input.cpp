@@ -58,18 +58,26 @@ int TMemoPrivate::NextCursor(int pos) const {
     const int next = NextChar(pos);
     int start = 0;
     const int hard = Model.HardLineAt(Clamp(pos), &start);
-    if (next - start > Model.HardLineLength(hard) || !Model.Shaped(hard))
-        return next; // past the line end, or a line of plain characters
-    return std::max(next, start + LayoutFor(hard)->nextCursorPosition(pos - start));
+    if (next - start > Model.HardLineLength(hard))
+        return next; // past the line end
+    if (Model.LaidOutWhole(hard))
+        return std::max(next, start + LayoutFor(hard)->nextCursorPosition(pos - start));
+    const TextModel::DisplayLine line = Model.DisplayAtChar(pos);
+    const int step = Geometry.NextCursor(Model.Store(), *Metrics, line.Start, line.End, pos);
+    return std::max(next, step); // a character on plain runs
 }
 
 int TMemoPrivate::PrevCursor(int pos) const {
     const int previous = PrevChar(pos);
     int start = 0;
     const int hard = Model.HardLineAt(Clamp(pos), &start);
-    if (pos <= start || !Model.Shaped(hard))
-        return previous; // back over the line end, or a line of plain characters
-    return std::min(previous, start + LayoutFor(hard)->previousCursorPosition(pos - start));
+    if (pos <= start)
+        return previous; // back over the line end
+    if (Model.LaidOutWhole(hard))
+        return std::min(previous, start + LayoutFor(hard)->previousCursorPosition(pos - start));
+    const TextModel::DisplayLine line = Model.DisplayAtChar(pos - 1);
+    const int step = Geometry.PrevCursor(Model.Store(), *Metrics, line.Start, line.End, pos);
+    return step >= 0 ? std::min(previous, step) : previous;
 }
 
 int TMemoPrivate::NextWord(int pos) const {

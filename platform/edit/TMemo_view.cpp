@@ -94,8 +94,8 @@ void TMemoPrivate::SyncScrollBars() {
     }
 }
 
-bool TMemoPrivate::NeedsShaping(const TextModel::DisplayLine& line) const {
-    return Model.Shaped(line.Hard);
+bool TMemoPrivate::LaidOutWhole(const TextModel::DisplayLine& line) const {
+    return Model.LaidOutWhole(line.Hard);
 }
 
 QTextLayout* TMemoPrivate::LayoutFor(int hard) const {
@@ -117,7 +117,7 @@ QTextLayout* TMemoPrivate::LayoutFor(int hard) const {
 
 qreal TMemoPrivate::XOf(const TextModel::DisplayLine& line, int pos) const {
     pos = std::clamp(pos, line.Start, line.End);
-    if (NeedsShaping(line)) {
+    if (LaidOutWhole(line)) {
         QTextLayout* layout = LayoutFor(line.Hard);
         if (line.Sub >= layout->lineCount())
             return 0;
@@ -125,11 +125,12 @@ qreal TMemoPrivate::XOf(const TextModel::DisplayLine& line, int pos) const {
         QTextLine textLine = layout->lineAt(line.Sub);
         return textLine.cursorToX(pos - hardStart);
     }
-    return Geometry.X(Model.Store(), *Metrics, line.Start, pos) / double(TextMetrics::Unit);
+    return Geometry.X(Model.Store(), *Metrics, line.Start, line.End, pos) /
+           double(TextMetrics::Unit);
 }
 
 int TMemoPrivate::PosAtX(const TextModel::DisplayLine& line, qreal x) const {
-    if (NeedsShaping(line)) {
+    if (LaidOutWhole(line)) {
         QTextLayout* layout = LayoutFor(line.Hard);
         if (line.Sub >= layout->lineCount())
             return line.Start;
@@ -198,6 +199,24 @@ void TMemoPrivate::RestartBlink() {
 
 // --- painting ---------------------------------------------------------------------------------
 
+namespace {
+
+// Draws a shaped run or line twice, each time clipped to its part: in the text colour (set on
+// the painter) outside the selection's box and in the highlighted-text colour inside it.
+template <class Draw>
+void DrawSelected(QPainter& painter, const QRect& area, const QRect& selected, const QColor& color,
+                  Draw&& draw) {
+    painter.save();
+    painter.setClipRegion(QRegion(area).subtracted(selected));
+    draw();
+    painter.setClipRect(selected);
+    painter.setPen(color);
+    draw();
+    painter.restore();
+}
+
+} // namespace
+
 void TMemo::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
@@ -226,7 +245,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
             const bool endSelected = showSelection && line.Last && selEnd > line.End &&
                                      selStart <= line.End && line.Hard < model.HardLineCount() - 1;
             const bool hasSelection = showSelection && (a < b || endSelected);
-            if (model.Shaped(line.Hard)) {
+            if (d->LaidOutWhole(line)) {
                 QTextLayout* layout = d->LayoutFor(line.Hard);
                 if (line.Sub < layout->lineCount()) {
                     QTextLine textLine = layout->lineAt(line.Sub);
@@ -239,23 +258,16 @@ void TMemo::paintEvent(QPaintEvent* event) {
                             x1 = std::max(x1, textLine.naturalTextWidth()) + ascent / 3;
                         const QRectF box(left + x0, y, x1 - x0, lineHeight);
                         painter.fillRect(box, highlight);
-                        // The selected part in the highlighted-text colour, as plain lines
-                        // draw it: the line twice, each clipped to its part.
-                        const QRect selected = box.toAlignedRect();
-                        painter.save();
-                        painter.setClipRegion(QRegion(area).subtracted(selected));
-                        textLine.draw(&painter, at);
-                        painter.setClipRect(selected);
-                        painter.setPen(highlightedText);
-                        textLine.draw(&painter, at);
-                        painter.restore();
+                        DrawSelected(painter, area, box.toAlignedRect(), highlightedText,
+                                     [&] { textLine.draw(&painter, at); });
                     } else {
                         textLine.draw(&painter, at);
                     }
                 }
             } else {
                 // Exact x positions from the line geometry, made small (relative to the
-                // view's left edge) only when drawn; only the characters in view are visited.
+                // view's left edge) only when drawn; only the runs and characters in view are
+                // visited.
                 const TextStore& store = model.Store();
                 TextMetrics& metrics = *d->Metrics;
                 LineGeometry& geometry = d->Geometry;
@@ -263,60 +275,90 @@ void TMemo::paintEvent(QPaintEvent* event) {
                 auto screenX = [&](int64_t x) { return double(x - origin) / unit; };
                 const double viewRight = area.width();
                 auto clampX = [&](double x) { return std::clamp(x, -2.0, viewRight + 2); };
+                QRect selectedBox;
                 if (hasSelection) {
-                    const double xa = screenX(geometry.X(store, metrics, line.Start, a));
-                    double xb = screenX(geometry.X(store, metrics, line.Start, b));
+                    const double xa = screenX(geometry.X(store, metrics, line.Start, line.End, a));
+                    double xb = screenX(geometry.X(store, metrics, line.Start, line.End, b));
                     if (endSelected)
-                        xb = screenX(geometry.X(store, metrics, line.Start, line.End)) + ascent / 3;
-                    painter.fillRect(QRectF(QPointF(clampX(xa), y), QPointF(clampX(xb), y + lineHeight)),
-                                     highlight);
+                        xb = screenX(geometry.X(store, metrics, line.Start, line.End, line.End)) +
+                             ascent / 3;
+                    const QRectF box(QPointF(clampX(std::min(xa, xb)), y),
+                                     QPointF(clampX(std::max(xa, xb)), y + lineHeight));
+                    painter.fillRect(box, highlight);
+                    selectedBox = box.toAlignedRect();
                 }
                 auto selected = [&](int pos) { return hasSelection && pos >= a && pos < b; };
-                // Only the characters that reach into the area being painted (with a margin
-                // for glyphs that overhang their advance): a caret blink repaints a few pixels.
+                // Only what reaches into the area being painted (with a margin for glyphs that
+                // overhang their advance): a caret blink repaints a few pixels.
                 const double dirtyLeft = std::max(0, event->rect().left() - lineHeight);
                 const double dirtyRight = std::min<double>(viewRight, event->rect().right() + 1 + lineHeight);
-                int64_t x = 0;
-                const int first = geometry.Floor(store, metrics, line.Start, line.End,
-                                                 std::max<int64_t>(0, origin + int64_t(dirtyLeft * unit)), &x);
-                // Runs between tabs, control characters and selection edges.
-                int runStart = first;
-                int64_t runX = x;
-                bool runSelected = selected(first);
-                auto flush = [&](int end) {
-                    if (end > runStart) {
-                        painter.setPen(runSelected ? highlightedText : textColor);
-                        painter.drawText(QPointF(screenX(runX), baseline),
-                                         VisibleText(store.Copy(runStart, end - runStart)));
-                    }
-                };
+                LineGeometry::Run run = geometry.RunAtX(
+                    store, metrics, line.Start, line.End,
+                    std::max<int64_t>(0, origin + int64_t(dirtyLeft * unit)));
                 // Zero-width characters do not move x: a bound on them keeps the walk short.
-                const int last = line.End - first > (1 << 16) ? first + (1 << 16) : line.End;
-                int i = first;
-                for (; i < last && screenX(x) <= dirtyRight; ++i) {
-                    const char16_t c = store.At(i);
-                    const bool sel = selected(i);
-                    if (i > runStart && sel != runSelected) {
+                int budget = 1 << 16;
+                int64_t x = run.X;
+                int i = run.From;
+                bool pastRight = false;
+                for (;;) {
+                    if (run.Shaped) {
+                        const QTextLayout& layout = QtMetrics::LayoutOf(*run.Shaped);
+                        const QTextLine textLine = layout.lineAt(0);
+                        const QPointF at(screenX(run.X), y - textLine.y());
+                        painter.setPen(textColor);
+                        if (hasSelection && a < run.To && b > run.From)
+                            DrawSelected(painter, area, selectedBox, highlightedText,
+                                         [&] { textLine.draw(&painter, at); });
+                        else
+                            textLine.draw(&painter, at);
+                        x = run.X + run.Shaped->Width();
+                        i = run.To;
+                        budget -= std::min(budget, run.To - run.From);
+                    } else {
+                        // Runs between tabs, control characters and selection edges.
+                        i = geometry.Floor(store, metrics, run, origin + int64_t(dirtyLeft * unit), &x);
+                        int runStart = i;
+                        int64_t runX = x;
+                        bool runSelected = selected(i);
+                        auto flush = [&](int end) {
+                            if (end > runStart) {
+                                painter.setPen(runSelected ? highlightedText : textColor);
+                                painter.drawText(QPointF(screenX(runX), baseline),
+                                                 VisibleText(store.Copy(runStart, end - runStart)));
+                            }
+                        };
+                        const int last = std::min(run.To, i + budget);
+                        budget -= last - i;
+                        for (; i < last && screenX(x) <= dirtyRight; ++i) {
+                            const char16_t c = store.At(i);
+                            const bool sel = selected(i);
+                            if (i > runStart && sel != runSelected) {
+                                flush(i);
+                                runStart = i;
+                                runX = x;
+                            }
+                            if (i == runStart)
+                                runSelected = sel;
+                            if (IsControlChar(c) || c == u'\t') {
+                                // A tab is blank; a control character is drawn as a labelled box.
+                                flush(i);
+                                if (c != u'\t')
+                                    d->Metrics->DrawControl(painter, screenX(x), y, c,
+                                                            sel ? highlightedText : textColor);
+                                x = LineGeometry::Next(x, c, metrics);
+                                runStart = i + 1;
+                                runX = x;
+                                continue;
+                            }
+                            x = LineGeometry::Next(x, c, metrics);
+                        }
                         flush(i);
-                        runStart = i;
-                        runX = x;
                     }
-                    if (i == runStart)
-                        runSelected = sel;
-                    if (IsControlChar(c) || c == u'\t') {
-                        // A tab is blank; a control character is drawn as a labelled box.
-                        flush(i);
-                        if (c != u'\t')
-                            d->Metrics->DrawControl(painter, screenX(x), y, c,
-                                                sel ? highlightedText : textColor);
-                        x = LineGeometry::Next(x, c, metrics);
-                        runStart = i + 1;
-                        runX = x;
-                        continue;
-                    }
-                    x = LineGeometry::Next(x, c, metrics);
+                    pastRight = screenX(x) > dirtyRight;
+                    if (pastRight || i < run.To || run.To >= line.End || budget <= 0)
+                        break;
+                    run = geometry.RunAt(store, metrics, line.Start, line.End, run.To);
                 }
-                flush(i);
                 if (!d->IsWordWrap && i == line.End)
                     d->WidestSeen = std::max<qreal>(d->WidestSeen, x / double(unit));
             }
