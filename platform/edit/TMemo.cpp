@@ -1,6 +1,5 @@
 #include "platform/edit/TMemo.h"
 
-#include "platform/Errors.h"
 #include "platform/edit/LineEnds.h"
 #include "platform/edit/PrimarySelection.h"
 #include "platform/edit/TMemoAccessible.h"
@@ -33,23 +32,12 @@ QString ToClipboard(const std::u16string& text) {
 
 // --- private ------------------------------------------------------------------------------------
 
-TMemoPrivate::TMemoPrivate(TMemo* memo) : q(memo) {}
+TMemoPrivate::TMemoPrivate(TMemo* memo) : q(memo), Editor(Model, this) {}
 TMemoPrivate::~TMemoPrivate() = default;
 
-int TMemoPrivate::ClampToCharacter(int pos) const {
-    const TextStore& s = Model.Store();
-    return dz::ClampToCharacter(pos, s.Length(), [&s](int i) { return s.At(i); });
-}
-
 void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
-    anchor = ClampToCharacter(anchor);
-    caret = ClampToCharacter(caret);
-    const bool changed = anchor != Anchor || caret != Caret;
-    Anchor = anchor;
-    Caret = caret;
-    if (changed)
-        History.Close();
-    if (changed && Anchor != Caret)
+    const bool changed = Editor.SetSelection(anchor, caret);
+    if (changed && Editor.HasSelection())
         OfferPrimarySelection(q, [memo = q] { return ToClipboard(memo->SelText()); });
     if (scroll)
         EnsureCaretVisible();
@@ -59,54 +47,45 @@ void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
         emit q->SelectionChanged();
 }
 
-void TMemoPrivate::Edit(int start, int removed, std::u16string_view text, UndoStep::Kind kind,
-                        bool undo) {
-    if (undo) {
-        UndoStep step;
-        step.What = kind;
-        step.Start = start;
-        step.Removed = Model.Store().Copy(start, removed);
-        step.Inserted = std::u16string(text);
-        step.Anchor = Anchor;
-        step.Caret = Caret;
-        History.Record(std::move(step));
+void TMemoPrivate::TextChanging(int start, int removed) { Report.emplace(q, start, removed); }
+
+void TMemoPrivate::TextChanged(const TextChange& change) {
+    if (Report) {
+        Report->Done(change.Inserted);
+        Report.reset();
     }
-    ReplaceText(start, removed, text);
-    const int lineLength = Model.HardLineLength(Model.HardLineAt(start));
-    LongestLine = std::max(LongestLine, lineLength);
-    // The end of the new text may have joined a CR to an LF, or two halves of a pair.
-    const int end = ClampToCharacter(start + static_cast<int>(text.size()));
-    Anchor = Caret = end;
-    CaretAtLineEnd = false;
+    if (change.Whole) {
+        Layouts.clear();
+        Geometry.Clear();
+    } else {
+        Geometry.Edited(change.Start, change.Removed, change.Inserted);
+        // The lines from first to the one after last may have changed (a line end removed
+        // joins the next line); the lines after them only moved.
+        for (auto it = Layouts.begin(); it != Layouts.end();) {
+            if (it->Hard >= change.FirstLine && it->Hard <= change.LastLine + 1) {
+                it = Layouts.erase(it);
+                continue;
+            }
+            if (it->Hard > change.LastLine + 1)
+                it->Hard += change.LineDelta;
+            ++it;
+        }
+    }
+    emit q->TextEdited(change.Start, change.Removed, change.Inserted);
+}
+
+void TMemoPrivate::Edited(int start, bool fromHistory) {
+    if (!fromHistory) {
+        const int lineLength = Model.HardLineLength(Model.HardLineAt(start));
+        LongestLine = std::max(LongestLine, lineLength);
+    }
     DesiredX = -1;
     AfterChange(true);
     EnsureCaretVisible();
     emit q->SelectionChanged();
 }
 
-void TMemoPrivate::ReplaceText(int start, int removed, std::u16string_view text) {
-    const int inserted = static_cast<int>(text.size());
-    const int linesBefore = Model.HardLineCount();
-    const int first = Model.HardLineAt(start);
-    const int last = Model.HardLineAt(start + removed);
-    TMemoTextChange report(q, start, removed);
-    Model.Replace(start, removed, text);
-    report.Done(inserted);
-    Geometry.Edited(start, removed, inserted);
-    // The lines from first to the one after last may have changed (a line end removed joins
-    // the next line); the lines after them only moved.
-    const int lineDelta = Model.HardLineCount() - linesBefore;
-    for (auto it = Layouts.begin(); it != Layouts.end();) {
-        if (it->Hard >= first && it->Hard <= last + 1) {
-            it = Layouts.erase(it);
-            continue;
-        }
-        if (it->Hard > last + 1)
-            it->Hard += lineDelta;
-        ++it;
-    }
-    emit q->TextEdited(start, removed, inserted);
-}
+void TMemoPrivate::LimitReached() { QApplication::beep(); }
 
 void TMemoPrivate::AfterChange(bool textChanged) {
     ++Generation;
@@ -125,12 +104,9 @@ void TMemoPrivate::AfterChange(bool textChanged) {
         emit q->Changed();
 }
 
-int TMemoPrivate::RoomLeft() const {
-    const int limit = Limit > 0 ? std::min(Limit, CapacityLimit) : CapacityLimit;
-    return limit - Model.Length();
-}
-
 // --- TMemo --------------------------------------------------------------------------------------
+
+static_assert(TMemo::DefaultCapacity == TextEditor::DefaultCapacity);
 
 TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent), d(new TMemoPrivate(this)) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -153,24 +129,12 @@ std::u16string TMemo::Text() const { return d->Model.Text(); }
 void TMemo::SetText(const std::u16string& text) { SetText(std::u16string(text)); }
 
 void TMemo::SetText(std::u16string&& text) {
-    if (text.size() > static_cast<size_t>(d->CapacityLimit))
-        throw EOutOfResources("Text exceeds memo capacity");
-    const int oldLength = d->Model.Length();
-    const int newLength = static_cast<int>(text.size());
-    TMemoTextChange report(this, 0, oldLength);
-    d->Model.SetText(std::move(text));
-    report.Done(newLength);
-    emit TextEdited(0, oldLength, newLength);
-    d->History.Clear();
-    d->Anchor = d->Caret = 0;
-    d->CaretAtLineEnd = false;
+    d->Editor.SetText(std::move(text));
     d->DesiredX = -1;
     d->TopHard = d->TopSub = 0;
     d->HOffset = 0;
     d->WidestSeen = 0;
     d->LongestLine = d->Model.Index().LongestLine();
-    d->Layouts.clear();
-    d->Geometry.Clear();
     d->StartBackgroundWrap();
     d->AfterChange(true);
     emit SelectionChanged();
@@ -185,25 +149,25 @@ std::u16string TMemo::TextRange(int start, int count) const {
     return d->Model.Store().Copy(start, count);
 }
 
-int TMemo::SelStart() const { return d->SelStart(); }
+int TMemo::SelStart() const { return d->Editor.SelStart(); }
 
 void TMemo::SetSelStart(int pos) {
-    d->CaretAtLineEnd = false;
+    d->Editor.SetCaretAtLineEnd(false);
     d->DesiredX = -1;
     d->SetSelection(pos, pos, true);
 }
 
-int TMemo::SelLength() const { return d->SelEnd() - d->SelStart(); }
+int TMemo::SelLength() const { return d->Editor.SelEnd() - d->Editor.SelStart(); }
 
 void TMemo::SetSelLength(int len) {
-    const int start = d->SelStart();
-    d->CaretAtLineEnd = false;
+    const int start = d->Editor.SelStart();
+    d->Editor.SetCaretAtLineEnd(false);
     d->DesiredX = -1;
     d->SetSelection(start, start + std::max(0, len), true);
 }
 
 std::u16string TMemo::SelText() const {
-    return d->Model.Store().Copy(d->SelStart(), d->SelEnd() - d->SelStart());
+    return d->Model.Store().Copy(d->Editor.SelStart(), d->Editor.SelEnd() - d->Editor.SelStart());
 }
 
 void TMemo::SetSel(int start, int end) {
@@ -212,27 +176,15 @@ void TMemo::SetSel(int start, int end) {
         end = n;
     if (start < 0) {
         // EM_SETSEL with a negative start removes the selection, keeping the caret.
-        start = end = d->Caret;
+        start = end = d->Editor.Caret();
     }
-    d->CaretAtLineEnd = false;
+    d->Editor.SetCaretAtLineEnd(false);
     d->DesiredX = -1;
     d->SetSelection(start, end, true);
 }
 
 bool TMemo::ReplaceSel(const std::u16string& text, bool canUndo) {
-    if (d->IsReadOnly)
-        return false;
-    const int start = d->SelStart();
-    const int removed = d->SelEnd() - start;
-    if (static_cast<long long>(d->Model.Length()) - removed + static_cast<long long>(text.size()) >
-        d->CapacityLimit)
-        throw EOutOfResources("Text exceeds memo capacity");
-    if (!canUndo)
-        d->History.Clear();
-    d->Edit(start, removed, text, UndoStep::Other, canUndo);
-    d->History.Close();
-    d->IsModified = true;
-    return true;
+    return d->Editor.ReplaceSel(text, canUndo);
 }
 
 void TMemo::ScrollCaret() { d->EnsureCaretVisible(); }
@@ -245,19 +197,19 @@ int TMemo::LineCount() const { return d->Model.DisplayCount(); }
 
 int TMemo::LineFromChar(int pos) const {
     if (pos < 0)
-        pos = d->SelStart(); // -1: the line of the selection's start
+        pos = d->Editor.SelStart(); // -1: the line of the selection's start
     return d->Model.DisplayFromChar(pos);
 }
 
 int TMemo::LineIndex(int line) const {
     if (line == -1)
-        line = d->Model.DisplayFromChar(d->Caret); // -1: the caret's line
+        line = d->Model.DisplayFromChar(d->Editor.Caret()); // -1: the caret's line
     return d->Model.DisplayStart(line);
 }
 
 int TMemo::LineLength(int pos) const {
     if (pos < 0)
-        pos = d->Caret;
+        pos = d->Editor.Caret();
     return d->Model.DisplayLength(pos);
 }
 
@@ -272,53 +224,17 @@ std::u16string TMemo::Line(int index) const {
     return d->Model.Store().Copy(d->Model.HardLineStart(index), d->Model.HardLineLength(index));
 }
 
-bool TMemo::CanUndo() const { return d->History.CanUndo(); }
-
-void TMemo::Undo() {
-    if (!d->History.CanUndo() || d->IsReadOnly)
-        return;
-    const UndoStep& step = d->History.Pop();
-    // Taken before the change: listeners of the change may touch the history.
-    const int start = step.Start, restored = static_cast<int>(step.Removed.size());
-    d->ReplaceText(start, static_cast<int>(step.Inserted.size()), step.Removed);
-    d->IsModified = true;
-    // The restored text comes back selected, as the classic control shows it.
-    d->Anchor = start;
-    d->Caret = start + restored;
-    d->CaretAtLineEnd = false;
-    d->DesiredX = -1;
-    d->AfterChange(true);
-    d->EnsureCaretVisible();
-    emit SelectionChanged();
-}
-
-bool TMemo::CanRedo() const { return d->History.CanRedo(); }
-
-void TMemo::Redo() {
-    if (!d->History.CanRedo() || d->IsReadOnly)
-        return;
-    const UndoStep& step = d->History.Redo();
-    const int end = step.Start + static_cast<int>(step.Inserted.size());
-    d->ReplaceText(step.Start, static_cast<int>(step.Removed.size()), step.Inserted);
-    d->IsModified = true;
-    // The caret after the text put back, where the change itself left it.
-    d->Anchor = d->Caret = end;
-    d->CaretAtLineEnd = false;
-    d->DesiredX = -1;
-    d->AfterChange(true);
-    d->EnsureCaretVisible();
-    emit SelectionChanged();
-}
-
-void TMemo::ClearUndo() { d->History.Clear(); }
+bool TMemo::CanUndo() const { return d->Editor.CanUndo(); }
+void TMemo::Undo() { d->Editor.Undo(); }
+bool TMemo::CanRedo() const { return d->Editor.CanRedo(); }
+void TMemo::Redo() { d->Editor.Redo(); }
+void TMemo::ClearUndo() { d->Editor.ClearUndo(); }
 
 void TMemo::CutToClipboard() {
-    if (d->IsReadOnly || SelLength() == 0)
+    if (d->Editor.ReadOnly() || SelLength() == 0)
         return;
     CopyToClipboard();
-    d->Edit(d->SelStart(), SelLength(), u"", UndoStep::Other, true);
-    d->History.Close();
-    d->IsModified = true;
+    d->Editor.EraseSelection();
 }
 
 void TMemo::CopyToClipboard() {
@@ -328,24 +244,24 @@ void TMemo::CopyToClipboard() {
 }
 
 void TMemo::PasteFromClipboard() {
-    if (d->IsReadOnly)
+    if (d->Editor.ReadOnly())
         return;
-    d->InsertPasted(WithCrLfLineEnds(QApplication::clipboard()->text()));
+    d->Editor.InsertPasted(WithCrLfLineEnds(QApplication::clipboard()->text()));
 }
 
 void TMemo::SelectAll() {
     // The view stays where it is: selecting everything is no reason to jump to the end.
-    d->CaretAtLineEnd = false;
+    d->Editor.SetCaretAtLineEnd(false);
     d->DesiredX = -1;
     d->SetSelection(0, d->Model.Length(), false);
 }
 
-bool TMemo::Modified() const { return d->IsModified; }
-void TMemo::SetModified(bool modified) { d->IsModified = modified; }
-bool TMemo::ReadOnly() const { return d->IsReadOnly; }
+bool TMemo::Modified() const { return d->Editor.Modified(); }
+void TMemo::SetModified(bool modified) { d->Editor.SetModified(modified); }
+bool TMemo::ReadOnly() const { return d->Editor.ReadOnly(); }
 
 void TMemo::SetReadOnly(bool readOnly) {
-    d->IsReadOnly = readOnly;
+    d->Editor.SetReadOnly(readOnly);
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
     viewport()->update();
 }
@@ -359,10 +275,7 @@ void TMemo::SetWordWrap(bool wordWrap) {
         return;
     // The classic control is rebuilt: text and modified flag survive, nothing else does.
     d->IsWordWrap = wordWrap;
-    d->Limit = 0;
-    d->History.Clear();
-    d->Anchor = d->Caret = 0;
-    d->CaretAtLineEnd = false;
+    d->Editor.Rebuild();
     d->DesiredX = -1;
     d->TopHard = d->TopSub = 0;
     d->HOffset = 0;
@@ -371,8 +284,8 @@ void TMemo::SetWordWrap(bool wordWrap) {
     emit SelectionChanged();
 }
 
-int TMemo::MaxLength() const { return d->Limit; }
-void TMemo::SetMaxLength(int maxLength) { d->Limit = std::max(0, maxLength); }
+int TMemo::MaxLength() const { return d->Editor.Limit(); }
+void TMemo::SetMaxLength(int maxLength) { d->Editor.SetLimit(maxLength); }
 
 QFont TMemo::Font() const { return d->TextFont; }
 
@@ -403,10 +316,8 @@ void TMemo::SetHideSelection(bool hide) {
     viewport()->update();
 }
 
-int TMemo::Capacity() const { return d->CapacityLimit; }
-void TMemo::SetCapacity(int capacity) {
-    d->CapacityLimit = std::clamp(capacity, 0, static_cast<int>(DefaultCapacity));
-}
+int TMemo::Capacity() const { return d->Editor.Capacity(); }
+void TMemo::SetCapacity(int capacity) { d->Editor.SetCapacity(capacity); }
 
 QRect TMemo::CharacterRect(int pos) const {
     pos = d->Clamp(pos);

@@ -4,6 +4,10 @@
 // store's positions. Wrapping is computed from cached character advances and kept per hard
 // line in a prefix-sum index, so the line queries stay cheap on texts of any size; a width or
 // font change re-wraps in the background, the visible lines first.
+//
+// The text and its lines are a TextModel; editing it (selection, undo, the flags, the typing
+// limit) is a TextEditor's, which needs no window. TMemo maps keys, the mouse, input methods
+// and the clipboard onto the editor, and paints and scrolls the view.
 
 #include "platform/Colors.h"
 #include "platform/CustomMemo.h"

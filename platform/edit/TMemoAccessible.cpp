@@ -23,8 +23,8 @@ public:
     explicit MemoWatcher(TMemo* memo) : QObject(memo), memo_(memo) {
         setObjectName(QLatin1String(Name));
         const TMemoPrivate& d = TMemoAccessible::Private(memo);
-        caret_ = d.Caret;
-        anchor_ = d.Anchor;
+        caret_ = d.Editor.Caret();
+        anchor_ = d.Editor.Anchor();
         name_ = TMemoAccessible::NameOf(memo);
         connect(memo, &TMemo::SelectionChanged, this, &MemoWatcher::SelectionMoved);
         WatchAncestors();
@@ -66,7 +66,7 @@ private:
 
     void SelectionMoved() {
         const TMemoPrivate& d = TMemoAccessible::Private(memo_);
-        const int caret = d.Caret, anchor = d.Anchor;
+        const int caret = d.Editor.Caret(), anchor = d.Editor.Anchor();
         const int oldStart = std::min(caret_, anchor_), oldEnd = std::max(caret_, anchor_);
         const int start = std::min(caret, anchor), end = std::max(caret, anchor);
         const bool caretMoved = caret != caret_;
@@ -168,15 +168,15 @@ void* TMemoAccessible::interface_cast(QAccessible::InterfaceType t) {
 
 void TMemoAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     const TMemoPrivate& d = D();
-    if (selectionIndex != 0 || d.SelEnd() == d.SelStart()) {
+    if (selectionIndex != 0 || !d.Editor.HasSelection()) {
         *startOffset = *endOffset = -1;
         return;
     }
-    *startOffset = d.SelStart();
-    *endOffset = d.SelEnd();
+    *startOffset = d.Editor.SelStart();
+    *endOffset = d.Editor.SelEnd();
 }
 
-int TMemoAccessible::selectionCount() const { return D().SelEnd() > D().SelStart() ? 1 : 0; }
+int TMemoAccessible::selectionCount() const { return D().Editor.HasSelection() ? 1 : 0; }
 
 void TMemoAccessible::addSelection(int startOffset, int endOffset) {
     // One selection at most: a new one takes the place of the old.
@@ -186,7 +186,7 @@ void TMemoAccessible::addSelection(int startOffset, int endOffset) {
 void TMemoAccessible::removeSelection(int selectionIndex) {
     if (selectionIndex != 0)
         return;
-    const int caret = D().Caret;
+    const int caret = D().Editor.Caret();
     Memo()->SetSel(caret, caret);
 }
 
@@ -201,7 +201,7 @@ void TMemoAccessible::setSelection(int selectionIndex, int startOffset, int endO
     Memo()->SetSel(startOffset, std::min(endOffset, n)); // the memo keeps pairs whole
 }
 
-int TMemoAccessible::cursorPosition() const { return D().Caret; }
+int TMemoAccessible::cursorPosition() const { return D().Editor.Caret(); }
 
 void TMemoAccessible::setCursorPosition(int position) {
     if (!ResolveOffset(&position))
@@ -260,8 +260,8 @@ TMemoAccessible::Span TMemoAccessible::SegmentAt(int offset,
         if (n == 0)
             return {0, 0};
         const int at = std::min(offset, n - 1);
-        const int start = d.PrevWord(at + 1);
-        return {start, std::max(d.NextWord(start), at + 1)};
+        const int start = d.Editor.PrevWord(at + 1);
+        return {start, std::max(d.Editor.NextWord(start), at + 1)};
     }
     case QAccessible::CharBoundary:
     case QAccessible::SentenceBoundary:
@@ -401,7 +401,7 @@ QRect TMemoAccessible::characterRect(int offset) const {
         return QRect();
 
     TextModel::DisplayLine line =
-        offset == d.Caret ? d.CaretLine() : model.DisplayAtChar(offset);
+        offset == d.Editor.Caret() ? d.CaretLine() : model.DisplayAtChar(offset);
     const int top = d.RowTop(model.DisplayIndex(line.Hard, line.Sub));
     const int pos = std::min(offset, line.End);
     // The same geometry as painting and the caret (which resumes the walk of a line read
@@ -459,8 +459,8 @@ void TMemoAccessible::Replace(int start, int end, const QString& text) {
         end = n;
     if (end < start)
         std::swap(start, end);
-    start = D().ClampToCharacter(start);
-    end = D().ClampToCharacter(end);
+    start = D().Editor.ClampToCharacter(start);
+    end = D().Editor.ClampToCharacter(end);
     std::u16string inserted = WithCrLfLineEnds(text);
     // Held to the typing limit and the capacity, as a paste is: what fits goes in, never half
     // a line end or half a surrogate pair.

@@ -1,11 +1,15 @@
 #pragma once
-// TMemo's state and the helpers its parts share (contract, view, input).
+// TMemo's state and the helpers its parts share (contract, view, input). The text, the
+// selection, the undo history, the flags and the typing limit are the editor's (TextEditor);
+// this part holds what the window adds: metrics, scrolling, caches of the layout, timers,
+// mouse and input-method state, and it follows the editor's changes as its Listener.
 
 #include "platform/edit/LineGeometry.h"
 #include "platform/edit/QtMetrics.h"
 #include "platform/edit/TMemo.h"
+#include "platform/edit/TMemoAccessible.h"
+#include "platform/edit/TextEditor.h"
 #include "platform/edit/TextModel.h"
-#include "platform/edit/UndoStack.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
@@ -14,30 +18,26 @@
 #include <algorithm>
 #include <list>
 #include <memory>
+#include <optional>
 
 class QTextLayout;
 
 namespace dz {
 
-class TMemoPrivate {
+class TMemoPrivate : public TextEditor::Listener {
 public:
     explicit TMemoPrivate(TMemo* memo);
-    ~TMemoPrivate();
+    ~TMemoPrivate() override;
 
     TMemo* q;
     TextModel Model;
+    // Edits Model: selection, undo, flags, typing limit.
+    TextEditor Editor;
     std::shared_ptr<QtMetrics> Metrics;
-    UndoStack History;
 
-    int Anchor = 0, Caret = 0;
-    // The caret sits at the end of a wrapped display line rather than at the start of the
-    // next one (the same position); set by End and by clicks past a line's end.
-    bool CaretAtLineEnd = false;
     qreal DesiredX = -1; // kept across Up/Down moves
 
-    bool IsModified = false, IsReadOnly = false, IsWordWrap = true, IsHideSelection = true;
-    int Limit = 0;
-    int CapacityLimit = TMemo::DefaultCapacity;
+    bool IsWordWrap = true, IsHideSelection = true;
     QFont TextFont;
     TColor TextColor = clWindowText, Background = clWindow;
 
@@ -75,21 +75,23 @@ public:
 
     static constexpr int LeftMargin = 2, RightMargin = 2;
 
+    // --- following the editor --------------------------------------------------------------
+    // The report to assistive technologies of the change under way.
+    std::optional<TMemoTextChange> Report;
+    void TextChanging(int start, int removed) override;
+    // Caches follow the text; TextEdited is emitted.
+    void TextChanged(const TextChange& change) override;
+    // The view follows an edit: caret in view, Changed and SelectionChanged emitted.
+    void Edited(int start, bool fromHistory) override;
+    void LimitReached() override;
+
     // --- model and state ----------------------------------------------------------------------
-    int SelStart() const { return std::min(Anchor, Caret); }
-    int SelEnd() const { return std::max(Anchor, Caret); }
+    // The editor's SetSelection, followed by the view (scrolled to the caret when asked), the
+    // primary selection and SelectionChanged.
     void SetSelection(int anchor, int caret, bool scroll = false);
-    // Replaces the selection (or range) and records undo; returns false when refused.
-    void Edit(int start, int removed, std::u16string_view text, UndoStep::Kind kind, bool undo);
-    // Changes the text and everything that follows it (caches, listeners); no undo, caret
-    // and view left alone.
-    void ReplaceText(int start, int removed, std::u16string_view text);
     // Brings the view up to date after the text (textChanged) or its layout changed.
     void AfterChange(bool textChanged);
     int Clamp(int pos) const { return std::max(0, std::min(pos, Model.Length())); }
-    // pos clipped to the text and moved off the middle of a CR LF pair or a surrogate pair,
-    // so no edit at the caret can leave half of one behind.
-    int ClampToCharacter(int pos) const;
 
     // --- layout -------------------------------------------------------------------------------
     float WrapWidth() const;
@@ -126,23 +128,14 @@ public:
 
     // --- input --------------------------------------------------------------------------------
     void MoveCaret(int pos, bool extend, bool keepX = false);
-    int NextChar(int pos) const;
-    int PrevChar(int pos) const;
+    // The editor's steps, which the view and the caret's steps use.
+    int NextChar(int pos) const { return Editor.NextChar(pos); }
+    int PrevChar(int pos) const { return Editor.PrevChar(pos); }
     // The caret's steps for Left and Right: a character, or on a line laid out by shaping a
     // whole grapheme cluster (a letter with its combining marks).
     int NextCursor(int pos) const;
     int PrevCursor(int pos) const;
-    int NextWord(int pos) const;
-    int PrevWord(int pos) const;
-    void WordAt(int pos, int* start, int* end) const;
-    void InsertTyped(std::u16string_view text, UndoStep::Kind kind = UndoStep::Typing);
-    // Text from outside (clipboard, an input method's commit holding line ends): one undo
-    // step, cut to the limit.
-    void InsertPasted(std::u16string text);
-    void EraseBack();
-    void EraseForward();
     void RestartBlink();
-    int RoomLeft() const;
 };
 
 } // namespace dz

@@ -17,42 +17,7 @@
 
 namespace dz {
 
-namespace {
-
-bool IsWordChar(char16_t c) {
-    const QChar ch(c);
-    return ch.isLetterOrNumber() || ch.isMark() || c == u'_' || QChar::isSurrogate(c);
-}
-
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
-
-} // namespace
-
 // --- moving ---------------------------------------------------------------------------------
-
-int TMemoPrivate::NextChar(int pos) const {
-    const TextStore& s = Model.Store();
-    const int n = s.Length();
-    if (pos >= n)
-        return n;
-    // A line end and a surrogate pair are passed over whole.
-    if (s.At(pos) == u'\r' && pos + 1 < n && s.At(pos + 1) == u'\n')
-        return pos + 2;
-    if (QChar::isHighSurrogate(s.At(pos)) && pos + 1 < n && QChar::isLowSurrogate(s.At(pos + 1)))
-        return pos + 2;
-    return pos + 1;
-}
-
-int TMemoPrivate::PrevChar(int pos) const {
-    const TextStore& s = Model.Store();
-    if (pos <= 0)
-        return 0;
-    if (pos >= 2 && s.At(pos - 1) == u'\n' && s.At(pos - 2) == u'\r')
-        return pos - 2;
-    if (pos >= 2 && QChar::isLowSurrogate(s.At(pos - 1)) && QChar::isHighSurrogate(s.At(pos - 2)))
-        return pos - 2;
-    return pos - 1;
-}
 
 int TMemoPrivate::NextCursor(int pos) const {
     const int next = NextChar(pos);
@@ -80,148 +45,10 @@ int TMemoPrivate::PrevCursor(int pos) const {
     return step >= 0 ? std::min(previous, step) : previous;
 }
 
-int TMemoPrivate::NextWord(int pos) const {
-    // To the start of the next word: past this word, then past blanks (a line end counts as
-    // one stop of its own).
-    const TextStore& s = Model.Store();
-    const int n = s.Length();
-    if (pos >= n)
-        return n;
-    if (s.At(pos) == u'\r' || s.At(pos) == u'\n')
-        pos = NextChar(pos);
-    else if (IsWordChar(s.At(pos)))
-        while (pos < n && IsWordChar(s.At(pos)))
-            ++pos;
-    else if (!IsSpace(s.At(pos)))
-        while (pos < n && !IsWordChar(s.At(pos)) && !IsSpace(s.At(pos)) && s.At(pos) != u'\r' &&
-               s.At(pos) != u'\n')
-            ++pos;
-    while (pos < n && IsSpace(s.At(pos)))
-        ++pos;
-    return pos;
-}
-
-int TMemoPrivate::PrevWord(int pos) const {
-    const TextStore& s = Model.Store();
-    while (pos > 0 && IsSpace(s.At(pos - 1)))
-        --pos;
-    if (pos <= 0)
-        return 0;
-    const char16_t c = s.At(pos - 1);
-    if (c == u'\n' || c == u'\r')
-        return PrevChar(pos);
-    if (IsWordChar(c))
-        while (pos > 0 && IsWordChar(s.At(pos - 1)))
-            --pos;
-    else
-        while (pos > 0 && !IsWordChar(s.At(pos - 1)) && !IsSpace(s.At(pos - 1)) &&
-               s.At(pos - 1) != u'\r' && s.At(pos - 1) != u'\n')
-            --pos;
-    return pos;
-}
-
-void TMemoPrivate::WordAt(int pos, int* start, int* end) const {
-    const TextStore& s = Model.Store();
-    const int n = s.Length();
-    int a = pos, b = pos;
-    auto same = [&](char16_t c, char16_t ref) {
-        if (IsWordChar(ref))
-            return IsWordChar(c);
-        if (IsSpace(ref))
-            return IsSpace(c);
-        return !IsWordChar(c) && !IsSpace(c) && c != u'\r' && c != u'\n';
-    };
-    if (pos < n && s.At(pos) != u'\r' && s.At(pos) != u'\n') {
-        const char16_t ref = s.At(pos);
-        while (a > 0 && same(s.At(a - 1), ref))
-            --a;
-        while (b < n && same(s.At(b), ref))
-            ++b;
-        // A word takes its trailing blanks along, as the classic control selects it.
-        if (IsWordChar(ref))
-            while (b < n && IsSpace(s.At(b)))
-                ++b;
-    } else if (pos > 0 && IsWordChar(s.At(pos - 1))) {
-        while (a > 0 && IsWordChar(s.At(a - 1)))
-            --a;
-    }
-    *start = a;
-    *end = b;
-}
-
 void TMemoPrivate::MoveCaret(int pos, bool extend, bool keepX) {
     if (!keepX)
         DesiredX = -1;
-    SetSelection(extend ? Anchor : pos, pos, true);
-}
-
-// --- editing --------------------------------------------------------------------------------
-
-void TMemoPrivate::InsertTyped(std::u16string_view text, UndoStep::Kind kind) {
-    if (IsReadOnly || text.empty())
-        return;
-    const int start = SelStart();
-    const int removed = SelEnd() - start;
-    const int keep = FittingLength(text, static_cast<long long>(RoomLeft()) + removed);
-    if (keep < static_cast<int>(text.size())) {
-        // The limit: typing stops, as the classic control does; of a string composed by an
-        // input method what fits goes in, as the classic control takes it character by
-        // character.
-        QApplication::beep();
-        if (keep == 0)
-            return;
-        text = text.substr(0, keep);
-    }
-    // Typing over a selection opens a step that the following keystrokes join, so one Undo
-    // brings the selected text back.
-    Edit(start, removed, text, kind, true);
-    IsModified = true;
-}
-
-void TMemoPrivate::InsertPasted(std::u16string text) {
-    if (IsReadOnly || text.empty())
-        return;
-    // Beyond the limit only what fits goes in, never half a line end or character pair.
-    const int keep = FittingLength(text, static_cast<long long>(RoomLeft()) + SelEnd() - SelStart());
-    if (keep < static_cast<int>(text.size())) {
-        text.resize(keep);
-        QApplication::beep();
-        if (text.empty())
-            return;
-    }
-    Edit(SelStart(), SelEnd() - SelStart(), text, UndoStep::Other, true);
-    History.Close();
-    IsModified = true;
-}
-
-void TMemoPrivate::EraseBack() {
-    if (IsReadOnly)
-        return;
-    if (SelEnd() > SelStart()) {
-        Edit(SelStart(), SelEnd() - SelStart(), u"", UndoStep::Other, true);
-        History.Close();
-    } else {
-        if (Caret == 0)
-            return;
-        const int from = PrevChar(Caret);
-        Edit(from, Caret - from, u"", UndoStep::Erasing, true);
-    }
-    IsModified = true;
-}
-
-void TMemoPrivate::EraseForward() {
-    if (IsReadOnly)
-        return;
-    if (SelEnd() > SelStart()) {
-        Edit(SelStart(), SelEnd() - SelStart(), u"", UndoStep::Other, true);
-        History.Close();
-    } else {
-        if (Caret >= Model.Length())
-            return;
-        const int to = NextChar(Caret);
-        Edit(Caret, to - Caret, u"", UndoStep::Erasing, true);
-    }
-    IsModified = true;
+    SetSelection(extend ? Editor.Anchor() : pos, pos, true);
 }
 
 // --- keyboard -------------------------------------------------------------------------------
@@ -275,18 +102,20 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 
     switch (event->key()) {
     case Qt::Key_Left:
-        if (!shift && p.SelEnd() > p.SelStart() && !ctrl)
-            p.MoveCaret(p.SelStart(), false);
+        if (!shift && p.Editor.HasSelection() && !ctrl)
+            p.MoveCaret(p.Editor.SelStart(), false);
         else
-            p.MoveCaret(ctrl ? p.PrevWord(p.Caret) : p.PrevCursor(p.Caret), shift);
-        p.CaretAtLineEnd = false;
+            p.MoveCaret(ctrl ? p.Editor.PrevWord(p.Editor.Caret()) : p.PrevCursor(p.Editor.Caret()),
+                        shift);
+        p.Editor.SetCaretAtLineEnd(false);
         return;
     case Qt::Key_Right:
-        if (!shift && p.SelEnd() > p.SelStart() && !ctrl)
-            p.MoveCaret(p.SelEnd(), false);
+        if (!shift && p.Editor.HasSelection() && !ctrl)
+            p.MoveCaret(p.Editor.SelEnd(), false);
         else
-            p.MoveCaret(ctrl ? p.NextWord(p.Caret) : p.NextCursor(p.Caret), shift);
-        p.CaretAtLineEnd = false;
+            p.MoveCaret(ctrl ? p.Editor.NextWord(p.Editor.Caret()) : p.NextCursor(p.Editor.Caret()),
+                        shift);
+        p.Editor.SetCaretAtLineEnd(false);
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -300,7 +129,7 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         }
         const TextModel::DisplayLine line = p.CaretLine();
         if (p.DesiredX < 0)
-            p.DesiredX = p.XOf(line, p.Caret);
+            p.DesiredX = p.XOf(line, p.Editor.Caret());
         const int page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown
                              ? p.VisibleLines()
                              : 1;
@@ -313,42 +142,43 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         }
         const TextModel::DisplayLine to = p.Model.Display(target);
         const int pos = p.PosAtX(to, p.DesiredX);
-        p.CaretAtLineEnd = !to.Last && pos == to.End;
+        p.Editor.SetCaretAtLineEnd(!to.Last && pos == to.End);
         p.MoveCaret(pos, shift, true);
         return;
     }
     case Qt::Key_Home: {
         // The display line the caret is shown on, which after End is the one it ends.
         const int to = ctrl ? 0 : p.CaretLine().Start;
-        p.CaretAtLineEnd = false;
+        p.Editor.SetCaretAtLineEnd(false);
         p.MoveCaret(to, shift);
         return;
     }
     case Qt::Key_End: {
         if (ctrl) {
-            p.CaretAtLineEnd = false;
+            p.Editor.SetCaretAtLineEnd(false);
             p.MoveCaret(p.Model.Length(), shift);
             return;
         }
         const TextModel::DisplayLine line = p.CaretLine();
-        p.CaretAtLineEnd = !line.Last;
+        p.Editor.SetCaretAtLineEnd(!line.Last);
         p.MoveCaret(line.End, shift);
         return;
     }
     case Qt::Key_Backspace:
         if (!ctrl && !(event->modifiers() & Qt::AltModifier))
-            p.EraseBack();
-        else if (ctrl && !p.IsReadOnly) {
-            const int from = p.SelEnd() > p.SelStart() ? p.SelStart() : p.PrevWord(p.Caret);
-            p.SetSelection(p.SelEnd() > p.SelStart() ? p.SelEnd() : p.Caret, from);
-            p.EraseBack();
+            p.Editor.EraseBack();
+        else if (ctrl && !p.Editor.ReadOnly()) {
+            const int from = p.Editor.HasSelection() ? p.Editor.SelStart()
+                                                     : p.Editor.PrevWord(p.Editor.Caret());
+            p.SetSelection(p.Editor.HasSelection() ? p.Editor.SelEnd() : p.Editor.Caret(), from);
+            p.Editor.EraseBack();
         }
         return;
     case Qt::Key_Delete:
         if (shift && !ctrl)
             CutToClipboard();
         else if (!ctrl)
-            p.EraseForward();
+            p.Editor.EraseForward();
         return;
     case Qt::Key_Insert:
         if (ctrl && !shift)
@@ -358,14 +188,14 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!p.IsReadOnly)
-            p.InsertTyped(u"\r\n");
+        if (!p.Editor.ReadOnly())
+            p.Editor.InsertTyped(u"\r\n");
         else
             event->ignore();
         return;
     case Qt::Key_Tab:
-        if (!p.IsReadOnly)
-            p.InsertTyped(u"\t");
+        if (!p.Editor.ReadOnly())
+            p.Editor.InsertTyped(u"\t");
         return;
     default:
         break;
@@ -378,10 +208,10 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
             if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
                 typed += c.unicode();
         if (!typed.empty()) {
-            if (p.IsReadOnly)
+            if (p.Editor.ReadOnly())
                 QApplication::beep();
             else
-                p.InsertTyped(typed);
+                p.Editor.InsertTyped(typed);
             return;
         }
     }
@@ -390,13 +220,13 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
     TMemoPrivate& p = *d;
-    if (p.IsReadOnly) {
+    if (p.Editor.ReadOnly()) {
         event->ignore();
         return;
     }
-    if (event->replacementLength() > 0 && p.SelEnd() == p.SelStart()) {
+    if (event->replacementLength() > 0 && !p.Editor.HasSelection()) {
         // The input method replaces text around the caret (e.g. a reconversion).
-        const int from = p.Clamp(p.Caret + event->replacementStart());
+        const int from = p.Clamp(p.Editor.Caret() + event->replacementStart());
         const int to = p.Clamp(from + event->replacementLength());
         p.SetSelection(from, to);
     }
@@ -405,9 +235,9 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event) {
         return c.unicode() < 0x20 || c.unicode() == 0x7F;
     });
     if (control) // line ends and other controls: a paste, never a lone CR or LF in the store
-        p.InsertPasted(WithCrLfLineEnds(commit));
+        p.Editor.InsertPasted(WithCrLfLineEnds(commit));
     else if (!commit.isEmpty())
-        p.InsertTyped(std::u16string(reinterpret_cast<const char16_t*>(commit.utf16()),
+        p.Editor.InsertTyped(std::u16string(reinterpret_cast<const char16_t*>(commit.utf16()),
                                      commit.size()));
     p.Preedit = event->preeditString();
     viewport()->update();
@@ -418,19 +248,19 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     const TMemoPrivate& p = *d;
     switch (query) {
     case Qt::ImEnabled:
-        return !p.IsReadOnly;
+        return !p.Editor.ReadOnly();
     case Qt::ImCursorRectangle:
         return QRectF(p.CaretRect().translated(viewport()->pos()));
     case Qt::ImFont:
         return p.TextFont;
     case Qt::ImCursorPosition:
     case Qt::ImAnchorPosition: {
-        const TextModel::DisplayLine line = p.Model.DisplayAtChar(p.Caret);
-        const int pos = query == Qt::ImCursorPosition ? p.Caret : p.Anchor;
+        const TextModel::DisplayLine line = p.Model.DisplayAtChar(p.Editor.Caret());
+        const int pos = query == Qt::ImCursorPosition ? p.Editor.Caret() : p.Editor.Anchor();
         return std::clamp(pos, line.Start, line.End) - line.Start;
     }
     case Qt::ImSurroundingText: {
-        const TextModel::DisplayLine line = p.Model.DisplayAtChar(p.Caret);
+        const TextModel::DisplayLine line = p.Model.DisplayAtChar(p.Editor.Caret());
         const std::u16string text = p.Model.Store().Copy(line.Start, line.End - line.Start);
         return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<int>(text.size()));
     }
@@ -439,7 +269,7 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
         return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<int>(text.size()));
     }
     case Qt::ImMaximumTextLength:
-        return p.Limit > 0 ? QVariant(p.Limit) : QVariant();
+        return p.Editor.Limit() > 0 ? QVariant(p.Editor.Limit()) : QVariant();
     case Qt::ImHints:
         return static_cast<int>(Qt::ImhMultiLine);
     default:
@@ -454,13 +284,13 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton && PlatformHasPrimarySelection()) {
         // X11: the middle button pastes the primary selection at the click, as a paste
         // (limit, undo); a read-only text takes nothing.
-        const QString text = p.IsReadOnly ? QString() : PrimarySelectionText();
+        const QString text = p.Editor.ReadOnly() ? QString() : PrimarySelectionText();
         if (!text.isEmpty()) {
             const int at = p.PosAt(event->position().toPoint());
-            p.CaretAtLineEnd = false;
+            p.Editor.SetCaretAtLineEnd(false);
             p.DesiredX = -1;
             p.SetSelection(at, at);
-            p.InsertPasted(WithCrLfLineEnds(text));
+            p.Editor.InsertPasted(WithCrLfLineEnds(text));
         }
         event->accept();
         return;
@@ -481,24 +311,25 @@ void TMemo::mousePressEvent(QMouseEvent* event) {
         const int hard = p.Model.HardLineAt(pos, &start);
         const int end = hard + 1 < p.Model.HardLineCount() ? p.Model.HardLineStart(hard + 1) : p.Model.Length();
         p.Dragging = p.WordDrag = false;
-        p.CaretAtLineEnd = false;
+        p.Editor.SetCaretAtLineEnd(false);
         p.DesiredX = -1;
         p.SetSelection(start, end, true);
         return;
     }
     const TextModel::DisplayLine line = p.Model.DisplayAtChar(pos);
     // A click past the end of a wrapped display line leaves the caret at that end.
-    p.CaretAtLineEnd = false;
+    p.Editor.SetCaretAtLineEnd(false);
     if (pos > 0 && pos == line.Start && line.Sub > 0) {
         const int row = point.y() / p.LineHeight();
-        p.CaretAtLineEnd = p.TopDisplay() + row < p.Model.DisplayIndex(line.Hard, line.Sub);
+        p.Editor.SetCaretAtLineEnd(p.TopDisplay() + row <
+                                   p.Model.DisplayIndex(line.Hard, line.Sub));
     }
     p.DesiredX = -1;
     p.Dragging = true;
     p.WordDrag = false;
     p.DragPoint = point;
     const bool extend = event->modifiers() & Qt::ShiftModifier;
-    p.SetSelection(extend ? p.Anchor : pos, pos, true);
+    p.SetSelection(extend ? p.Editor.Anchor() : pos, pos, true);
 }
 
 void TMemo::mouseMoveEvent(QMouseEvent* event) {
@@ -509,13 +340,13 @@ void TMemo::mouseMoveEvent(QMouseEvent* event) {
     const int pos = p.PosAt(p.DragPoint);
     if (p.WordDrag) {
         int a, b;
-        p.WordAt(pos, &a, &b);
+        p.Editor.WordAt(pos, &a, &b);
         if (pos < p.WordAnchorStart)
             p.SetSelection(p.WordAnchorEnd, a, true);
         else
             p.SetSelection(p.WordAnchorStart, std::max(b, p.WordAnchorEnd), true);
     } else {
-        p.SetSelection(p.Anchor, pos, true);
+        p.SetSelection(p.Editor.Anchor(), pos, true);
     }
     if (viewport()->rect().contains(p.DragPoint))
         p.ScrollTimer.stop();
@@ -539,12 +370,12 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     const int pos = p.PosAt(event->position().toPoint());
     int a, b;
-    p.WordAt(pos, &a, &b);
+    p.Editor.WordAt(pos, &a, &b);
     p.WordDrag = true;
     p.Dragging = true;
     p.WordAnchorStart = a;
     p.WordAnchorEnd = b;
-    p.CaretAtLineEnd = false;
+    p.Editor.SetCaretAtLineEnd(false);
     p.SetSelection(a, b, true);
     p.SinceDoubleClick.start();
     p.DoubleClickPoint = event->position().toPoint();
@@ -565,18 +396,18 @@ void TMemo::wheelEvent(QWheelEvent* event) {
 void TMemo::contextMenuEvent(QContextMenuEvent* event) {
     TMemoPrivate& p = *d;
     QMenu menu(this);
-    const bool selection = p.SelEnd() > p.SelStart();
+    const bool selection = p.Editor.HasSelection();
     const bool canPaste = !QApplication::clipboard()->text().isEmpty();
     QAction* undo = menu.addAction(tr("&Undo"), this, [this] { Undo(); });
-    undo->setEnabled(CanUndo() && !p.IsReadOnly);
+    undo->setEnabled(CanUndo() && !p.Editor.ReadOnly());
     menu.addSeparator();
     menu.addAction(tr("Cu&t"), this, [this] { CutToClipboard(); })
-        ->setEnabled(selection && !p.IsReadOnly);
+        ->setEnabled(selection && !p.Editor.ReadOnly());
     menu.addAction(tr("&Copy"), this, [this] { CopyToClipboard(); })->setEnabled(selection);
     menu.addAction(tr("&Paste"), this, [this] { PasteFromClipboard(); })
-        ->setEnabled(canPaste && !p.IsReadOnly);
-    menu.addAction(tr("&Delete"), this, [this] { d->EraseForward(); })
-        ->setEnabled(selection && !p.IsReadOnly);
+        ->setEnabled(canPaste && !p.Editor.ReadOnly());
+    menu.addAction(tr("&Delete"), this, [this] { d->Editor.EraseForward(); })
+        ->setEnabled(selection && !p.Editor.ReadOnly());
     menu.addSeparator();
     menu.addAction(tr("Select &All"), this, [this] { SelectAll(); })
         ->setEnabled(p.Model.Length() > 0);

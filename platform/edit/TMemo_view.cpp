@@ -144,15 +144,17 @@ int TMemoPrivate::PosAtX(const TextModel::DisplayLine& line, qreal x) const {
 }
 
 TextModel::DisplayLine TMemoPrivate::CaretLine() const {
-    TextModel::DisplayLine line = Model.DisplayAtChar(Caret);
-    if (CaretAtLineEnd && line.Sub > 0 && Caret == line.Start)
+    const int caret = Editor.Caret();
+    TextModel::DisplayLine line = Model.DisplayAtChar(caret);
+    if (Editor.CaretAtLineEnd() && line.Sub > 0 && caret == line.Start)
         line = Model.DisplayOf(line.Hard, line.Sub - 1);
     return line;
 }
 
 QRect TMemoPrivate::CaretRect() const {
     const TextModel::DisplayLine line = CaretLine();
-    const int x = ViewCoordinate(LeftMargin - double(HOffset) + std::floor(XOf(line, Caret)));
+    const int x =
+        ViewCoordinate(LeftMargin - double(HOffset) + std::floor(XOf(line, Editor.Caret())));
     return QRect(x, RowTop(Model.DisplayIndex(line.Hard, line.Sub)), 1, LineHeight());
 }
 
@@ -166,7 +168,7 @@ void TMemoPrivate::EnsureCaretVisible() {
     else if (d >= top + visible)
         SetTopDisplay(d - visible + 1);
     if (!IsWordWrap)
-        ScrollToX(XOf(line, Caret));
+        ScrollToX(XOf(line, Editor.Caret()));
     SyncScrollBars();
     q->viewport()->update();
 }
@@ -227,7 +229,7 @@ void TMemo::paintEvent(QPaintEvent* event) {
     const QPalette::ColorGroup group = focused ? QPalette::Active : QPalette::Inactive;
     const QColor highlight = palette().color(group, QPalette::Highlight);
     const QColor highlightedText = palette().color(group, QPalette::HighlightedText);
-    const int selStart = d->SelStart(), selEnd = d->SelEnd();
+    const int selStart = d->Editor.SelStart(), selEnd = d->Editor.SelEnd();
     const bool showSelection = selEnd > selStart && (focused || !d->IsHideSelection);
     const int lineHeight = d->LineHeight();
     const qreal ascent = d->Metrics->Ascent();
@@ -436,7 +438,7 @@ void TMemo::timerEvent(QTimerEvent* event) {
         else if (p.x() >= area.width())
             horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         const int pos = d->PosAt(p);
-        d->SetSelection(d->Anchor, pos);
+        d->SetSelection(d->Editor.Anchor(), pos);
         return;
     }
     QAbstractScrollArea::timerEvent(event);
