@@ -464,9 +464,7 @@ void TMemoAccessible::Replace(int start, int end, const QString& text) {
     std::u16string inserted = WithCrLfLineEnds(text);
     // Held to the typing limit and the capacity, as a paste is: what fits goes in, never half
     // a line end or half a surrogate pair.
-    const int limit = memo->MaxLength() > 0 ? std::min(memo->MaxLength(), memo->Capacity())
-                                            : memo->Capacity();
-    const long long room = static_cast<long long>(limit) - (n - (end - start));
+    const long long room = static_cast<long long>(D().Editor.RoomLeft()) + (end - start);
     const int keep = FittingLength(inserted, room);
     if (keep < static_cast<int>(inserted.size())) {
         inserted.resize(keep);
