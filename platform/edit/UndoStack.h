@@ -1,7 +1,7 @@
 #pragma once
-// The edit control's undo history: several steps; typing is grouped into words (a word and
-// the blanks after it) and runs of Backspace or Delete into one step each. Undone steps wait
-// for Redo until the next change.
+// The edit control's undo history, kept by TextEditor: several steps; typing is grouped into
+// words (a word and the blanks after it) and runs of Backspace or Delete into one step each.
+// Undone steps wait for Redo until the next change.
 
 #include <deque>
 #include <string>

@@ -2,12 +2,14 @@
 // redo sequences, positions kept off CR LF and surrogate pairs, word steps, and what the
 // listener hears of each change.
 
+#include "platform/CustomMemo.h"
 #include "platform/Errors.h"
 #include "platform/edit/TextEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -398,3 +400,70 @@ TEST(TextEditor, ListenerHearsEachChangeBeforeAndAfter) {
 }
 
 } // namespace
+
+// --- random sequences ---------------------------------------------------------------------------
+
+namespace {
+
+bool InsidePairAt(const std::u16string& s, int pos) {
+    return pos > 0 && pos < static_cast<int>(s.size()) && InsidePair(s[pos - 1], s[pos]);
+}
+
+} // namespace
+
+TEST(TextEditor, RandomEditsKeepTheCaretOffPairsAndUndoToTheStart) {
+    // Texts of line ends, lone CRs and LFs, halves of surrogate pairs and blanks: every
+    // position is next to a pair somewhere. After every step no end of the selection splits a
+    // pair and typing never grows the text past the limit; at the end, undoing everything
+    // gives back the text the history started from, and redoing as many steps the last one.
+    const std::u16string alphabet = u"ab \r\n\r\n\xD83D\xDE00\U0001F600";
+    std::mt19937 random(20261217);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto word = [&](int most) {
+        std::u16string s;
+        for (int n = pick(most + 1); n > 0; --n)
+            s += alphabet[pick(static_cast<int>(alphabet.size()))];
+        return s;
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Editing ed(word(12));
+        std::u16string start = ed.Text();
+        for (int step = 0; step < 60; ++step) {
+            const int n = ed.Editor.Length();
+            const int limit = pick(3) == 0 ? n + pick(4) : 0;
+            ed.Editor.SetLimit(limit);
+            const int before = n;
+            bool typed = false;
+            switch (pick(9)) {
+            case 0: ed.Editor.SetSelection(pick(n + 1), pick(n + 1)); break;
+            case 1: ed.Editor.InsertTyped(word(3)); typed = true; break;
+            case 2: ed.Editor.InsertPasted(word(6)); typed = true; break;
+            case 3: ed.Editor.EraseBack(); break;
+            case 4: ed.Editor.EraseForward(); break;
+            case 5: ed.Editor.Undo(); break;
+            case 6: ed.Editor.Redo(); break;
+            case 7: ed.Editor.ReplaceSel(word(4), true); break;
+            case 8:
+                ed.Editor.ReplaceSel(word(4), false);
+                start = ed.Text(); // the history starts again here
+                break;
+            }
+            const std::u16string text = ed.Text();
+            ASSERT_FALSE(InsidePairAt(text, ed.Editor.Anchor())) << "anchor " << ed.Editor.Anchor();
+            ASSERT_FALSE(InsidePairAt(text, ed.Editor.Caret())) << "caret " << ed.Editor.Caret();
+            if (typed && limit > 0 && ed.Editor.Length() > before) {
+                ASSERT_LE(ed.Editor.Length(), limit);
+            }
+        }
+        const std::u16string last = ed.Text();
+        ed.Editor.SetReadOnly(false);
+        int undone = 0;
+        while (ed.Editor.Undo())
+            ++undone;
+        EXPECT_EQ(Show(ed.Text()), Show(start));
+        for (; undone > 0; --undone)
+            ASSERT_TRUE(ed.Editor.Redo());
+        EXPECT_EQ(Show(ed.Text()), Show(last));
+    }
+}
