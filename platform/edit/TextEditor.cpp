@@ -307,8 +307,8 @@ bool TextEditor::Undo() {
     ReplaceText(start, static_cast<int>(step.Inserted.size()), step.Removed);
     modified_ = true;
     // The restored text comes back selected, as the classic control shows it.
-    anchor_ = start;
-    caret_ = start + restored;
+    anchor_ = ClampToCharacter(start);
+    caret_ = ClampToCharacter(start + restored);
     caretAtLineEnd_ = false;
     if (listener_)
         listener_->Edited(start, true);

@@ -7,8 +7,9 @@
 //
 // It knows nothing of pixels or display lines beyond one flag of the caret's: the widget
 // (TMemo) maps keys and the mouse onto these operations and follows every change through the
-// Listener (caches, painting, scrolling, its signals). Every position it keeps is clipped to
-// the text and off the middle of a CR LF pair or a surrogate pair.
+// Listener (caches, painting, scrolling, its signals). Its operations leave the selection
+// within the text and off the middle of a CR LF pair or a surrogate pair (ReplaceText alone
+// leaves placing it to the caller).
 
 #include "platform/edit/TextModel.h"
 #include "platform/edit/UndoStack.h"
