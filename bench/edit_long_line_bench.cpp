@@ -1,6 +1,7 @@
 // The plain edit control on one very long line: a repaint of the whole view, a keystroke and a
 // caret blink with the caret in the middle of a 10 MB and a 100 MB single line, word wrap on
-// and off, the line plain or holding one character that needs shaping; and the longest pause
+// and off, the line plain, holding one character that needs shaping, or one in every word; and
+// the longest pause
 // of the event loop while such a line is wrapped in the background. 12 pt Times New Roman, an
 // 800 x 600 control, offscreen. See bench/README.md.
 
@@ -25,39 +26,43 @@ namespace {
 const char16_t* const Words[] = {u"lorem", u"ipsum", u"dolor", u"sit", u"amet", u"consectetur",
                                  u"adipiscing", u"elit", u"sed", u"do", u"eiusmod", u"tempor"};
 
-// One line of words, no line end; with shaped, one combining mark near its start.
-std::u16string OneLine(size_t size, bool shaped) {
+// One line of words, no line end; shaped 1: one combining mark near its start; shaped 2: a
+// combining mark in every word, so every run of the line is laid out by shaping.
+std::u16string OneLine(size_t size, int shaped) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> word(0, std::size(Words) - 1);
     std::u16string text;
     text.reserve(size + 20);
     while (text.size() < size) {
         text += Words[word(rng)];
+        if (shaped == 2)
+            text += u'\u0301';
         text += u' ';
     }
     text.resize(size);
-    if (shaped)
+    if (shaped == 1)
         text[100] = u'\u0301';
     return text;
 }
 
 struct Case {
     int Megabytes;
-    bool Wrap, Shaped;
+    bool Wrap;
+    int Shaped;
     bool operator==(const Case& o) const {
         return Megabytes == o.Megabytes && Wrap == o.Wrap && Shaped == o.Shaped;
     }
 };
 
 Case CaseOf(const benchmark::State& state) {
-    return {static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0};
+    return {static_cast<int>(state.range(0)), state.range(1) != 0, static_cast<int>(state.range(2))};
 }
 
 // One memo at a time (a 100 MB line takes 200 MB of store), the caret in the middle.
 TMemo& MemoFor(const Case& c) {
     // Left to the end of the process, which outlives the application object.
     static TMemo* memo = nullptr;
-    static Case current{0, false, false};
+    static Case current{0, false, 0};
     if (!memo || !(current == c)) {
         delete memo;
         memo = new TMemo();
@@ -84,7 +89,7 @@ TMemo& MemoFor(const Case& c) {
 
 std::string Label(const Case& c) {
     return std::to_string(c.Megabytes) + " MB line, wrap " + (c.Wrap ? "on" : "off") +
-           (c.Shaped ? ", shaped" : ", plain");
+           (c.Shaped == 2 ? ", dense shaping" : c.Shaped ? ", shaped" : ", plain");
 }
 
 void Repaint(benchmark::State& state) {
@@ -165,7 +170,7 @@ void RewrapPause(benchmark::State& state) {
 void Cases(benchmark::internal::Benchmark* b) {
     for (int mb : {10, 100})
         for (int wrap : {0, 1})
-            for (int shaped : {0, 1})
+            for (int shaped : {0, 1, 2})
                 b->Args({mb, wrap, shaped});
 }
 
@@ -175,6 +180,7 @@ BENCHMARK(CaretBlink)->Apply(Cases)->Unit(benchmark::kMillisecond);
 BENCHMARK(RewrapPause)
     ->Args({100, 1, 0})
     ->Args({10, 1, 1})
+    ->Args({10, 1, 2})
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);

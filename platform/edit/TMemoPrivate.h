@@ -44,6 +44,13 @@ public:
     // The first visible display line, anchored to its hard line so the view stays put while
     // the background wrap refines the counts above it.
     int TopHard = 0, TopSub = 0;
+    // The first character the top line showed (an offset in TopHard), recorded with the top it
+    // belonged to: when the model numbers its display lines anew (Epoch), the top is found
+    // again by it, so the same text stays in view.
+    struct {
+        int Hard = -1, Sub = -1, Offset = 0;
+    } TopChar;
+    int SeenEpoch = 0;
     // The horizontal scroll in pixels: 64-bit, as a single line of the capacity can be wider
     // than an int holds. The scroll bar counts in steps of HScale pixels.
     int64_t HOffset = 0;
@@ -109,6 +116,8 @@ public:
     int VisibleLines() const;
     int TopDisplay() const { return Model.DisplayIndex(TopHard, TopSub); }
     void SetTopDisplay(int d);
+    // Sets the top to line and records its first character.
+    void SetTop(const TextModel::DisplayLine& line);
     void SyncScrollBars();
     void StartBackgroundWrap();
     // Whether line is a line of one layout of its whole hard line (see TextModel::LaidOutWhole);

@@ -47,16 +47,27 @@ int TMemoPrivate::VisibleLines() const {
     return std::max(1, q->viewport()->height() / LineHeight());
 }
 
-void TMemoPrivate::SetTopDisplay(int d) {
-    const TextModel::DisplayLine line = Model.Display(d);
+void TMemoPrivate::SetTopDisplay(int d) { SetTop(Model.Display(d)); }
+
+void TMemoPrivate::SetTop(const TextModel::DisplayLine& line) {
     TopHard = line.Hard;
     TopSub = line.Sub;
+    TopChar.Hard = line.Hard;
+    TopChar.Sub = line.Sub;
+    TopChar.Offset = line.Start - Model.HardLineStart(line.Hard);
 }
 
 void TMemoPrivate::SyncScrollBars() {
-    // A re-wrap may have left the top line with fewer display lines than before (a line
-    // still wrapping in slices is wrapped only as far as the top).
-    TopSub = Model.DisplayOf(TopHard, TopSub).Sub;
+    if (Model.Epoch() != SeenEpoch && TopChar.Hard == TopHard && TopChar.Sub == TopSub) {
+        // The display lines were numbered anew: the top is the line holding the character
+        // it began with.
+        const int length = Model.HardLineLength(TopHard);
+        SetTop(Model.DisplayAtChar(Model.HardLineStart(TopHard) + std::min(TopChar.Offset, length)));
+    } else {
+        // A re-wrap may have left the top line with fewer display lines than before.
+        SetTop(Model.DisplayOf(TopHard, TopSub));
+    }
+    SeenEpoch = Model.Epoch();
     QScrollBar* v = q->verticalScrollBar();
     const int total = Model.DisplayCount();
     const int visible = VisibleLines();

@@ -1,4 +1,5 @@
 #include "platform/edit/TextModel.h"
+
 #include "platform/CaseFold.h"
 
 #include "platform/CustomMemo.h"
@@ -135,6 +136,7 @@ void TextModel::MarkAllStale(bool wrapNow) {
     // count is exact, and the pass measures the widest line).
     index_.ResetWrap([this](int content) { return Estimate(content); });
     DropPartial();
+    ++epoch_;
     widest_ = 0;
     sliceCursor_ = 0;
     if (store_.Length() <= syncWrapLimit_)
@@ -360,7 +362,15 @@ bool TextModel::Sliced(int line) const {
     return r.Stale && r.Length > longLine_;
 }
 
+void TextModel::DropGuess() const {
+    if (partial_.Guess.Wrap) {
+        partial_.Guess.Wrap.reset();
+        ++epoch_;
+    }
+}
+
 void TextModel::DropPartial() const {
+    DropGuess();
     partial_.Line = -1;
     partial_.Wrap.reset();
 }
@@ -377,7 +387,10 @@ bool TextModel::WrapPart(int line, int budget) const {
     }
     ChainWrap& wrap = *partial_.Wrap;
     std::vector<int32_t>& breaks = wrap.Breaks();
-    if (wrap.Step(std::max(budget, 1))) {
+    const bool done = wrap.Step(std::max(budget, 1));
+    if (partial_.Guess.Wrap && wrap.Done() >= partial_.Guess.Anchor)
+        DropGuess(); // the exact lines have reached the provisional ones
+    if (done) {
         const int count = static_cast<int>(breaks.size()) + 1;
         const bool shaped = wrap.Shaped();
         std::unique_ptr<std::vector<int32_t>> owned;
@@ -394,17 +407,127 @@ bool TextModel::WrapPart(int line, int budget) const {
     return false;
 }
 
-bool TextModel::WrapPartUpTo(int line, int offset, int sub) const {
+namespace {
+// How far a provisional wrap is carried on before it starts again at a new anchor.
+constexpr int NearChars = 1 << 16;
+constexpr int NearLines = 512;
+// A new anchor for a display line number lies this many lines before it, so that scrolling
+// back goes on in the same provisional wrap.
+constexpr int AnchorLead = 64;
+} // namespace
+
+bool TextModel::PartialLine(int line, int offset, int sub, DisplayLine* out) const {
+    if (partial_.Line != line && WrapPart(line, 1))
+        return false;
+    // A little more wrapping (a few parts) answers exactly when the slices are near; a place
+    // beyond that, or in the provisional lines already, is answered by them.
+    long long budget = 4LL * part_;
+    {
+        const ChainWrap& wrap = *partial_.Wrap;
+        const Provisional& guess = partial_.Guess;
+        const double perLine =
+            std::max(1.0, double(std::max(width_, 1.f)) / metrics_->AverageWidth());
+        const bool far =
+            offset >= 0 ? offset - wrap.Done() > budget || (guess.Wrap && offset >= guess.Anchor)
+                        : (sub - static_cast<int>(wrap.Breaks().size())) * perLine > budget ||
+                              (guess.Wrap && sub >= guess.Sub);
+        if (far)
+            return ProvisionalLine(line, offset, sub, out);
+    }
     for (;;) {
-        if (partial_.Line == line) {
-            const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
-            if ((sub >= 0 && static_cast<int>(breaks.size()) > sub) ||
-                (offset >= 0 && !breaks.empty() && breaks.back() > offset))
-                return true;
+        const ChainWrap& wrap = *partial_.Wrap;
+        const std::vector<int32_t>& breaks = wrap.Breaks();
+        if (offset >= 0 ? wrap.Done() > offset : static_cast<int>(breaks.size()) > sub) {
+            const int k = offset >= 0 ? static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), offset) -
+                                                         breaks.begin())
+                                      : sub;
+            *out = ChainLine(wrap, 0, 0, k);
+            out->Hard = line;
+            return true;
         }
-        if (WrapPart(line, part_))
+        if (budget <= 0)
+            return ProvisionalLine(line, offset, sub, out);
+        const long long part = std::min<long long>(budget, part_);
+        budget -= part;
+        if (WrapPart(line, static_cast<int>(part)))
             return false;
     }
+}
+
+TextModel::DisplayLine TextModel::ChainLine(const ChainWrap& chain, int from, int first, int k) const {
+    const std::vector<int32_t>& breaks = chain.Breaks();
+    const int count = static_cast<int>(breaks.size());
+    k = std::clamp(k, 0, chain.Finished() ? count : std::max(0, count - 1));
+    DisplayLine d;
+    d.Sub = first + k;
+    d.Start = partial_.Start + (k > 0 ? breaks[k - 1] : from);
+    d.Last = k == count && chain.Finished();
+    d.End = partial_.Start + (d.Last ? partial_.Content : breaks[k]);
+    return d;
+}
+
+void TextModel::Anchor(int offset, int sub) const {
+    DropGuess();
+    const ChainWrap& exact = *partial_.Wrap;
+    const int reach = exact.Done();
+    const int known = static_cast<int>(exact.Breaks().size());
+    // Back to the start of the word (a little way at most), never into the exact part, and
+    // never onto the second half of a pair or a mark.
+    int at = std::clamp(offset, reach + 1, partial_.Content - 1);
+    for (int back = 0; back < 256 && at > reach + 1; ++back, --at) {
+        const char16_t before = store_.At(partial_.Start + at - 1);
+        if (before == u' ' || before == u'\t')
+            break;
+    }
+    while (at < partial_.Content - 1 && (QChar::isLowSurrogate(store_.At(partial_.Start + at)) ||
+                                         QChar::isMark(store_.At(partial_.Start + at))))
+        ++at;
+    const double perLine = std::max(1.0, double(std::max(width_, 1.f)) / metrics_->AverageWidth());
+    Provisional& guess = partial_.Guess;
+    guess.Anchor = at;
+    guess.Sub = std::max(known + 1, sub >= 0 ? sub : known + 1 + static_cast<int>((at - reach) / perLine));
+    guess.Wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content, SourceAt(partial_.Start));
+    guess.Wrap->StartAt(at);
+    ++epoch_;
+}
+
+bool TextModel::ProvisionalLine(int line, int offset, int sub, DisplayLine* out) const {
+    Provisional& guess = partial_.Guess;
+    const ChainWrap& exact = *partial_.Wrap;
+    const int known = static_cast<int>(exact.Breaks().size());
+    if (offset >= 0) {
+        if (!guess.Wrap || offset < guess.Anchor || offset >= guess.Wrap->Done() + NearChars)
+            Anchor(offset, -1);
+        while (guess.Wrap->Done() <= offset && !guess.Wrap->Step(NearChars)) {
+        }
+        const std::vector<int32_t>& breaks = guess.Wrap->Breaks();
+        const int k = static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), offset) -
+                                       breaks.begin());
+        *out = ChainLine(*guess.Wrap, guess.Anchor, guess.Sub, k);
+    } else {
+        sub = std::max(sub, known + 1);
+        if (!guess.Wrap || sub < guess.Sub ||
+            sub >= guess.Sub + static_cast<int>(guess.Wrap->Breaks().size()) + NearLines) {
+            // Where display line sub-AnchorLead would start, by estimate.
+            const double perLine =
+                std::max(1.0, double(std::max(width_, 1.f)) / metrics_->AverageWidth());
+            const int first = std::max(known + 1, sub - AnchorLead);
+            const long long at = exact.Done() + static_cast<long long>((first - known) * perLine);
+            Anchor(static_cast<int>(std::min<long long>(at, partial_.Content - 1)), first);
+        }
+        while (static_cast<int>(guess.Wrap->Breaks().size()) <= sub - guess.Sub &&
+               !guess.Wrap->Step(NearChars)) {
+        }
+        *out = ChainLine(*guess.Wrap, guess.Anchor, guess.Sub, sub - guess.Sub);
+    }
+    out->Hard = line;
+    // The line's estimated count holds every provisional line, and equals them once the
+    // provisional wrap has reached the line's end.
+    const int count = guess.Sub + static_cast<int>(guess.Wrap->Breaks().size()) + 1;
+    const int estimate = static_cast<int>(index_.Line(line).Display);
+    if (guess.Wrap->Finished() ? estimate != count : estimate < count + 1)
+        index_.SetWrap(line, guess.Wrap->Finished() ? count : count + 1, true, false, nullptr);
+    return true;
 }
 
 void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editAt, int editEnd,
@@ -531,11 +654,9 @@ std::pair<int, int> TextModel::HardAndSubAt(int pos) const {
     pos = std::clamp(pos, 0, Length());
     int start = 0;
     const int line = index_.LineAtChar(pos, &start);
-    if (Sliced(line) && WrapPartUpTo(line, pos - start, -1)) {
-        const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
-        return {line, static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), pos - start) -
-                                       breaks.begin())};
-    }
+    DisplayLine partial;
+    if (Sliced(line) && PartialLine(line, pos - start, -1, &partial))
+        return {line, partial.Sub};
     EnsureWrapped(line);
     const LineRecord& r = index_.Line(line);
     int sub = 0;
@@ -551,18 +672,9 @@ int TextModel::DisplayFromChar(int pos) const {
 }
 
 TextModel::DisplayLine TextModel::DisplayOf(int hardLine, int sub) const {
-    if (sub >= 0 && Sliced(hardLine) && WrapPartUpTo(hardLine, -1, sub)) {
-        // A display line of the part already wrapped: never the line's last.
-        const std::vector<int32_t>& breaks = partial_.Wrap->Breaks();
-        const int start = index_.LineStart(hardLine);
-        DisplayLine d;
-        d.Hard = hardLine;
-        d.Sub = sub;
-        d.Start = start + (sub > 0 ? breaks[sub - 1] : 0);
-        d.End = start + breaks[sub];
-        d.Last = false;
-        return d;
-    }
+    DisplayLine partial;
+    if (sub >= 0 && Sliced(hardLine) && PartialLine(hardLine, -1, sub, &partial))
+        return partial;
     EnsureWrapped(hardLine);
     const LineRecord& r = index_.Line(hardLine);
     const int start = index_.LineStart(hardLine);
@@ -582,8 +694,9 @@ TextModel::DisplayLine TextModel::Display(int d) const {
     for (;;) {
         int displayStart = 0;
         const int line = index_.LineAtDisplay(d, &displayStart);
-        if (Sliced(line) && WrapPartUpTo(line, -1, d - displayStart))
-            return DisplayOf(line, d - displayStart);
+        DisplayLine partial;
+        if (Sliced(line) && PartialLine(line, -1, d - displayStart, &partial))
+            return partial;
         if (index_.Line(line).Stale) {
             // Its count was an estimate; once exact, d may belong to another line.
             WrapLineNow(line);
@@ -595,6 +708,12 @@ TextModel::DisplayLine TextModel::Display(int d) const {
 }
 
 TextModel::DisplayLine TextModel::DisplayAtChar(int pos) const {
+    pos = std::clamp(pos, 0, Length());
+    int start = 0;
+    const int hard = index_.LineAtChar(pos, &start);
+    DisplayLine partial;
+    if (Sliced(hard) && PartialLine(hard, pos - start, -1, &partial))
+        return partial; // the line holding pos, even where numbers are provisional
     const auto [line, sub] = HardAndSubAt(pos);
     return DisplayOf(line, sub);
 }

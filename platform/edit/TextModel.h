@@ -75,8 +75,10 @@ public:
     // this length; a longer one a display line at a time (ChainWrap), so an edit re-wraps only
     // the display lines near it. Below LongLine.
     static constexpr int ShapeWhole = 4096;
-    // Other limits than the four above and the characters of one part of a long line, so
-    // tests can reach the slices, the two threads and the chained wrap with small texts.
+    // Other limits than the four above and the characters of one part of a long line (a query
+    // beyond what the slices reached waits for four parts at most, then gets provisional
+    // lines), so tests can reach the slices, the two threads, the chained wrap and provisional
+    // lines with small texts.
     void SetLimits(int syncWrapLimit, int longLine, int part,
                    int parallelIndexChars = ParallelIndexChars, int shapeWhole = ShapeWhole) {
         syncWrapLimit_ = syncWrapLimit;
@@ -115,6 +117,11 @@ public:
     bool NextDisplay(DisplayLine& line) const;
     int DisplayIndex(int hardLine, int sub) const { return index_.DisplayStart(hardLine) + sub; }
 
+    // Bumped whenever display lines may have been numbered anew other than by an edit: a new
+    // width or font, or provisional lines (below) replaced. A view then finds its place again
+    // by a character it showed.
+    int Epoch() const { return epoch_; }
+
     // Searches the store (see TCustomMemo::FindText).
     int Find(std::u16string_view what, int from, bool matchCase, bool down) const;
     // Whether pos lies between the halves of a CR LF pair or a surrogate pair.
@@ -143,20 +150,37 @@ private:
     // index, and leaves to WrapSlice only the lines that need shaping or are wrapped in slices.
     void WrapStaleOnTwoThreads();
 
-    // The long line being wrapped in slices, with its breaks so far.
+    // The long line being wrapped in slices, with its breaks so far. Display lines asked for
+    // beyond what the slices have reached are answered provisionally, so no query waits for a
+    // long line to be wrapped up to it: a second wrap starts at an anchor (a word's start taken
+    // as a display line's start, numbered by estimate). Once the slices reach the anchor the
+    // exact lines replace the provisional ones.
+    struct Provisional {
+        int Anchor = 0; // offset in the line
+        int Sub = 0;    // the number of the display line starting at the anchor
+        std::unique_ptr<ChainWrap> Wrap;
+    };
     struct Partial {
         int Line = -1;
         int Start = 0, Content = 0;
         std::unique_ptr<ChainWrap> Wrap;
+        Provisional Guess;
     };
     // Whether line is stale and long enough to be wrapped in slices.
     bool Sliced(int line) const;
     // Wraps up to budget more characters of line in slices; true once the line is done (then
     // no longer stale). Starts the slices when line is not the one under way.
     bool WrapPart(int line, int budget) const;
-    // Wraps line far enough that display line sub (or the one holding offset) is known; false
-    // when the line was finished on the way (it is then wrapped in full).
-    bool WrapPartUpTo(int line, int offset, int sub) const;
+    // For a line wrapped in slices: the display line holding offset (when >= 0), else display
+    // line sub. Exact where the slices have reached or soon reach, provisional beyond; false
+    // when the line was finished on the way (then ask the index).
+    bool PartialLine(int line, int offset, int sub, DisplayLine* out) const;
+    bool ProvisionalLine(int line, int offset, int sub, DisplayLine* out) const;
+    // Starts the provisional wrap at the word holding offset (beyond the slices' reach).
+    void Anchor(int offset, int sub) const;
+    // The display line k of a chain started at from (numbered first + k), once wrapped as far.
+    DisplayLine ChainLine(const ChainWrap& chain, int from, int first, int k) const;
+    void DropGuess() const;
     void DropPartial() const;
 
     TextStore store_;
@@ -173,6 +197,7 @@ private:
     int part_ = 1 << 16;
     int parallelIndexChars_ = ParallelIndexChars;
     int shapeWhole_ = ShapeWhole;
+    mutable int epoch_ = 0;
 };
 
 } // namespace dz

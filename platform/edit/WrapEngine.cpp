@@ -329,6 +329,14 @@ ChainWrap::ChainWrap(TextMetrics& metrics, float width, int length, Source sourc
 
 ChainWrap::~ChainWrap() = default;
 
+void ChainWrap::StartAt(int from) {
+    breaks_.clear();
+    greedy_.reset();
+    window_ = Window();
+    lineStart_ = fed_ = from;
+    finished_ = lineStart_ >= length_;
+}
+
 bool ChainWrap::Emit(int pos) {
     breaks_.push_back(pos);
     return TakeOverOld(request_, breaks_);

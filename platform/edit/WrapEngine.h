@@ -144,6 +144,8 @@ public:
               const std::vector<int32_t>* old = nullptr, int keep = 0, int agreeFrom = 0,
               int shift = 0);
     ~ChainWrap();
+    // Starts the wrap at from (taken as a display line's start) instead, with no breaks yet.
+    void StartAt(int from);
     // Wraps about budget more characters (shaping counts many times over); true once done.
     bool Step(long long budget);
     bool Finished() const { return finished_; }

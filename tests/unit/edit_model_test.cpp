@@ -249,8 +249,9 @@ void ExpectSame(const TextModel& model, const Reference& ref, const std::string&
     }
 }
 
-// While lines are still to be wrapped the display-line numbers are estimates, but the display
-// line holding a position must already be the exact one.
+// While lines are still to be wrapped the display-line numbers are estimates, and beyond what
+// the slices of a long line have reached the lines are provisional; but the display line
+// given for a position holds it, within its hard line, and is exact up to that line's reach.
 void ExpectPositions(const TextModel& model, const Reference& ref, const std::string& step) {
     SCOPED_TRACE(step);
     const std::vector<Reference::Display> lines = ref.DisplayLines();
@@ -260,8 +261,14 @@ void ExpectPositions(const TextModel& model, const Reference& ref, const std::st
         while (d + 1 < lines.size() && lines[d + 1].Start <= pos)
             ++d;
         const TextModel::DisplayLine got = model.DisplayAtChar(pos);
-        ASSERT_EQ(got.Start, lines[d].Start) << "pos " << pos;
-        ASSERT_EQ(got.End, lines[d].End) << "pos " << pos;
+        const int hardStart = model.HardLineStart(got.Hard);
+        ASSERT_LE(hardStart, got.Start) << "pos " << pos;
+        ASSERT_LE(got.Start, pos) << "pos " << pos;
+        // (A position inside the line end belongs to the line's last display line.)
+        ASSERT_TRUE(pos <= got.End || (got.Last && pos <= got.End + 2)) << "pos " << pos;
+        ASSERT_LE(got.End, hardStart + model.HardLineLength(got.Hard)) << "pos " << pos;
+        if (got.Start == lines[d].Start)
+            ASSERT_EQ(got.End, lines[d].End) << "pos " << pos;
     }
 }
 
@@ -379,6 +386,45 @@ TEST(EditModel, LongLineEditsReuseBreaksAndStayExact) {
                 return;
         }
     }
+}
+
+TEST(EditModel, FarPlacesOfALongLineGetProvisionalLinesUntilTheSlicesArrive) {
+    // One long line, wrapped in slices of a few characters: asking about its end does not
+    // wrap all of it, and once the slices arrive the exact lines replace the provisional ones.
+    Reference ref;
+    for (int i = 0; i < 3000; ++i)
+        ref.Text += i % 5 == 4 ? u" " : (i % 3 ? u"a" : u"W");
+    ref.Wrap = true;
+    ref.Width = 30;
+    TextModel model;
+    model.SetMetrics(Metrics());
+    model.SetLimits(100, 200, 10);
+    model.SetText(std::u16string(ref.Text));
+    model.SetWrap(true, 30);
+    const int epoch = model.Epoch();
+    const TextModel::DisplayLine far = model.DisplayAtChar(2900);
+    EXPECT_TRUE(model.WrapPending());
+    EXPECT_LE(far.Start, 2900);
+    EXPECT_GT(far.End, 2900);
+    // Each provisional line is wrapped by the rules from its own start, and the next one
+    // starts where it ends, up to the line's end.
+    TextModel::DisplayLine line = far;
+    for (;;) {
+        const std::vector<int> rest = ref.Breaks(ref.Text.substr(line.Start));
+        EXPECT_EQ(line.End, rest.empty() ? 3000 : line.Start + rest.front());
+        EXPECT_EQ(line.Start, model.DisplayAtChar(line.Start).Start);
+        const int end = line.End;
+        if (!model.NextDisplay(line))
+            break;
+        EXPECT_EQ(line.Start, end);
+    }
+    EXPECT_TRUE(line.Last);
+    EXPECT_EQ(line.End, 3000);
+    EXPECT_NE(model.Epoch(), epoch);
+    const int provisional = model.Epoch();
+    model.FinishWrap();
+    EXPECT_NE(model.Epoch(), provisional);
+    ExpectSame(model, ref, "after the slices");
 }
 
 TEST(EditModel, LargeTextWrapsInSlicesToTheExactCount) {
