@@ -1,9 +1,8 @@
 // The plain edit control on one very long line: a repaint of the whole view, a keystroke and a
 // caret blink with the caret in the middle of a 10 MB and a 100 MB single line, word wrap on
 // and off, the line plain, holding one character that needs shaping, or one in every word; and
-// the longest pause
-// of the event loop while such a line is wrapped in the background. 12 pt Times New Roman, an
-// 800 x 600 control, offscreen. See bench/README.md.
+// the longest pause of the event loop while such a line is wrapped in the background. 12 pt
+// Times New Roman, an 800 x 600 control, offscreen. See bench/README.md.
 
 #include "bench/QtBenchmarkMain.h"
 #include "platform/edit/TMemo.h"
@@ -171,7 +170,8 @@ void Cases(benchmark::internal::Benchmark* b) {
     for (int mb : {10, 100})
         for (int wrap : {0, 1})
             for (int shaped : {0, 1, 2})
-                b->Args({mb, wrap, shaped});
+                if (shaped < 2 || mb == 10) // shaping 100 MB to set up takes minutes
+                    b->Args({mb, wrap, shaped});
 }
 
 BENCHMARK(Repaint)->Apply(Cases)->Unit(benchmark::kMillisecond);

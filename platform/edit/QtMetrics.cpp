@@ -100,7 +100,10 @@ void QtMetrics::Layout(QTextLayout& layout, std::u16string_view line, float widt
     layout.setText(VisibleText(line));
     layout.setFont(font_);
     QTextOption option;
-    // Lines start at the left edge whatever the direction of their text.
+    // Every line, and every run of a long line, reads left to right as a whole (right-to-left
+    // text is reordered within it) and starts at the left edge, so lines and the runs of one
+    // line never change direction with the text they begin with.
+    option.setTextDirection(Qt::LeftToRight);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                  : QTextOption::NoWrap);
