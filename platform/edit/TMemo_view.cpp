@@ -62,7 +62,8 @@ void TMemoPrivate::SyncScrollBars() {
         // The display lines were numbered anew: the top is the line holding the character
         // it began with.
         const int length = Model.HardLineLength(TopHard);
-        SetTop(Model.DisplayAtChar(Model.HardLineStart(TopHard) + std::min(TopChar.Offset, length)));
+        SetTop(Model.DisplayAtChar(Model.HardLineStart(TopHard) + std::min(TopChar.Offset, length),
+                                   true));
     } else {
         // A re-wrap may have left the top line with fewer display lines than before.
         SetTop(Model.DisplayOf(TopHard, TopSub));

@@ -416,7 +416,7 @@ constexpr int NearLines = 512;
 constexpr int AnchorLead = 64;
 } // namespace
 
-bool TextModel::PartialLine(int line, int offset, int sub, DisplayLine* out) const {
+bool TextModel::PartialLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const {
     if (partial_.Line != line && WrapPart(line, 1))
         return false;
     // A little more wrapping (a few parts) answers exactly when the slices are near; a place
@@ -425,14 +425,12 @@ bool TextModel::PartialLine(int line, int offset, int sub, DisplayLine* out) con
     {
         const ChainWrap& wrap = *partial_.Wrap;
         const Provisional& guess = partial_.Guess;
-        const double perLine =
-            std::max(1.0, double(std::max(width_, 1.f)) / metrics_->AverageWidth());
         const bool far =
             offset >= 0 ? offset - wrap.Done() > budget || (guess.Wrap && offset >= guess.Anchor)
-                        : (sub - static_cast<int>(wrap.Breaks().size())) * perLine > budget ||
+                        : (sub - static_cast<int>(wrap.Breaks().size())) * CharsPerLine() > budget ||
                               (guess.Wrap && sub >= guess.Sub);
         if (far)
-            return ProvisionalLine(line, offset, sub, out);
+            return ProvisionalLine(line, offset, sub, anchor, out);
     }
     for (;;) {
         const ChainWrap& wrap = *partial_.Wrap;
@@ -446,7 +444,7 @@ bool TextModel::PartialLine(int line, int offset, int sub, DisplayLine* out) con
             return true;
         }
         if (budget <= 0)
-            return ProvisionalLine(line, offset, sub, out);
+            return ProvisionalLine(line, offset, sub, anchor, out);
         const long long part = std::min<long long>(budget, part_);
         budget -= part;
         if (WrapPart(line, static_cast<int>(part)))
@@ -466,15 +464,19 @@ TextModel::DisplayLine TextModel::ChainLine(const ChainWrap& chain, int from, in
     return d;
 }
 
-void TextModel::Anchor(int offset, int sub) const {
-    DropGuess();
-    const ChainWrap& exact = *partial_.Wrap;
-    const int reach = exact.Done();
-    const int known = static_cast<int>(exact.Breaks().size());
-    // Back to the start of the word (a little way at most), never into the exact part, and
-    // never onto the second half of a pair or a mark.
-    int at = std::clamp(offset, reach + 1, partial_.Content - 1);
-    for (int back = 0; back < 256 && at > reach + 1; ++back, --at) {
+double TextModel::CharsPerLine() const {
+    return std::max(1.0, double(std::max(width_, 1.f)) / metrics_->AverageWidth());
+}
+
+int TextModel::WordStart(int offset) const {
+    const int reach = partial_.Wrap->Done();
+    const int from = std::clamp(offset, reach + 1, partial_.Content - 1);
+    int at = from;
+    for (int back = 0;; ++back, --at) {
+        if (back == 256 || at <= reach + 1) {
+            at = from; // a word longer than that: the place itself
+            break;
+        }
         const char16_t before = store_.At(partial_.Start + at - 1);
         if (before == u' ' || before == u'\t')
             break;
@@ -482,38 +484,61 @@ void TextModel::Anchor(int offset, int sub) const {
     while (at < partial_.Content - 1 && (QChar::isLowSurrogate(store_.At(partial_.Start + at)) ||
                                          QChar::isMark(store_.At(partial_.Start + at))))
         ++at;
-    const double perLine = std::max(1.0, double(std::max(width_, 1.f)) / metrics_->AverageWidth());
+    return at;
+}
+
+int TextModel::EstimatedSub(int at) const {
+    const ChainWrap& exact = *partial_.Wrap;
+    const int known = static_cast<int>(exact.Breaks().size());
+    return known + 1 + static_cast<int>((at - exact.Done()) / CharsPerLine());
+}
+
+void TextModel::Anchor(int at, int sub) const {
+    DropGuess();
     Provisional& guess = partial_.Guess;
     guess.Anchor = at;
-    guess.Sub = std::max(known + 1, sub >= 0 ? sub : known + 1 + static_cast<int>((at - reach) / perLine));
+    guess.Sub = std::max(static_cast<int>(partial_.Wrap->Breaks().size()) + 1, sub);
     guess.Wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content, SourceAt(partial_.Start));
     guess.Wrap->StartAt(at);
     ++epoch_;
 }
 
-bool TextModel::ProvisionalLine(int line, int offset, int sub, DisplayLine* out) const {
+bool TextModel::ProvisionalLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const {
     Provisional& guess = partial_.Guess;
     const ChainWrap& exact = *partial_.Wrap;
     const int known = static_cast<int>(exact.Breaks().size());
-    if (offset >= 0) {
-        if (!guess.Wrap || offset < guess.Anchor || offset >= guess.Wrap->Done() + NearChars)
-            Anchor(offset, -1);
-        while (guess.Wrap->Done() <= offset && !guess.Wrap->Step(NearChars)) {
+    auto lineHolding = [&](ChainWrap& chain, int from, int first) {
+        while (chain.Done() <= offset && !chain.Step(NearChars)) {
         }
-        const std::vector<int32_t>& breaks = guess.Wrap->Breaks();
+        const std::vector<int32_t>& breaks = chain.Breaks();
         const int k = static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), offset) -
                                        breaks.begin());
-        *out = ChainLine(*guess.Wrap, guess.Anchor, guess.Sub, k);
+        return ChainLine(chain, from, first, k);
+    };
+    if (offset >= 0) {
+        const bool near = guess.Wrap && offset >= guess.Anchor && offset < guess.Wrap->Done() + NearChars;
+        if (!near && (anchor || !guess.Wrap)) {
+            const int at = WordStart(offset);
+            Anchor(at, EstimatedSub(at));
+        } else if (!near) {
+            // Far from the provisional lines in view: a line of its own, numbered by estimate,
+            // so that a look at the caret's line does not move the view's.
+            const int at = WordStart(offset);
+            ChainWrap chain(*metrics_, width_, partial_.Content, SourceAt(partial_.Start));
+            chain.StartAt(at);
+            *out = lineHolding(chain, at, EstimatedSub(at));
+            out->Hard = line;
+            return true;
+        }
+        *out = lineHolding(*guess.Wrap, guess.Anchor, guess.Sub);
     } else {
         sub = std::max(sub, known + 1);
         if (!guess.Wrap || sub < guess.Sub ||
             sub >= guess.Sub + static_cast<int>(guess.Wrap->Breaks().size()) + NearLines) {
             // Where display line sub-AnchorLead would start, by estimate.
-            const double perLine =
-                std::max(1.0, double(std::max(width_, 1.f)) / metrics_->AverageWidth());
             const int first = std::max(known + 1, sub - AnchorLead);
-            const long long at = exact.Done() + static_cast<long long>((first - known) * perLine);
-            Anchor(static_cast<int>(std::min<long long>(at, partial_.Content - 1)), first);
+            const long long at = exact.Done() + static_cast<long long>((first - known) * CharsPerLine());
+            Anchor(WordStart(static_cast<int>(std::min<long long>(at, partial_.Content - 1))), first);
         }
         while (static_cast<int>(guess.Wrap->Breaks().size()) <= sub - guess.Sub &&
                !guess.Wrap->Step(NearChars)) {
@@ -655,7 +680,7 @@ std::pair<int, int> TextModel::HardAndSubAt(int pos) const {
     int start = 0;
     const int line = index_.LineAtChar(pos, &start);
     DisplayLine partial;
-    if (Sliced(line) && PartialLine(line, pos - start, -1, &partial))
+    if (Sliced(line) && PartialLine(line, pos - start, -1, false, &partial))
         return {line, partial.Sub};
     EnsureWrapped(line);
     const LineRecord& r = index_.Line(line);
@@ -673,7 +698,7 @@ int TextModel::DisplayFromChar(int pos) const {
 
 TextModel::DisplayLine TextModel::DisplayOf(int hardLine, int sub) const {
     DisplayLine partial;
-    if (sub >= 0 && Sliced(hardLine) && PartialLine(hardLine, -1, sub, &partial))
+    if (sub >= 0 && Sliced(hardLine) && PartialLine(hardLine, -1, sub, false, &partial))
         return partial;
     EnsureWrapped(hardLine);
     const LineRecord& r = index_.Line(hardLine);
@@ -695,7 +720,7 @@ TextModel::DisplayLine TextModel::Display(int d) const {
         int displayStart = 0;
         const int line = index_.LineAtDisplay(d, &displayStart);
         DisplayLine partial;
-        if (Sliced(line) && PartialLine(line, -1, d - displayStart, &partial))
+        if (Sliced(line) && PartialLine(line, -1, d - displayStart, false, &partial))
             return partial;
         if (index_.Line(line).Stale) {
             // Its count was an estimate; once exact, d may belong to another line.
@@ -707,12 +732,12 @@ TextModel::DisplayLine TextModel::Display(int d) const {
     }
 }
 
-TextModel::DisplayLine TextModel::DisplayAtChar(int pos) const {
+TextModel::DisplayLine TextModel::DisplayAtChar(int pos, bool anchor) const {
     pos = std::clamp(pos, 0, Length());
     int start = 0;
     const int hard = index_.LineAtChar(pos, &start);
     DisplayLine partial;
-    if (Sliced(hard) && PartialLine(hard, pos - start, -1, &partial))
+    if (Sliced(hard) && PartialLine(hard, pos - start, -1, anchor, &partial))
         return partial; // the line holding pos, even where numbers are provisional
     const auto [line, sub] = HardAndSubAt(pos);
     return DisplayOf(line, sub);

@@ -112,7 +112,10 @@ public:
     int DisplayLength(int pos) const;
     DisplayLine Display(int d) const;
     DisplayLine DisplayOf(int hardLine, int sub) const;
-    DisplayLine DisplayAtChar(int pos) const;
+    // With anchor, a place beyond what the background wrap of a long line has reached becomes
+    // the anchor of its provisional lines (a view's top); without, a place far from them gets
+    // a provisional line of its own.
+    DisplayLine DisplayAtChar(int pos, bool anchor = false) const;
     // Steps line to the display line after it; false (line unchanged) at the last one.
     bool NextDisplay(DisplayLine& line) const;
     int DisplayIndex(int hardLine, int sub) const { return index_.DisplayStart(hardLine) + sub; }
@@ -174,10 +177,18 @@ private:
     // For a line wrapped in slices: the display line holding offset (when >= 0), else display
     // line sub. Exact where the slices have reached or soon reach, provisional beyond; false
     // when the line was finished on the way (then ask the index).
-    bool PartialLine(int line, int offset, int sub, DisplayLine* out) const;
-    bool ProvisionalLine(int line, int offset, int sub, DisplayLine* out) const;
-    // Starts the provisional wrap at the word holding offset (beyond the slices' reach).
-    void Anchor(int offset, int sub) const;
+    bool PartialLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const;
+    bool ProvisionalLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const;
+    // Starts the provisional wrap at at (a word's start beyond the slices' reach), its first
+    // display line numbered sub.
+    void Anchor(int at, int sub) const;
+    // The start of the word holding offset (a little way back at most) beyond the slices'
+    // reach, never on the second half of a pair or on a mark.
+    int WordStart(int offset) const;
+    // The estimated number of the display line starting at at, and the characters a display
+    // line holds on average.
+    int EstimatedSub(int at) const;
+    double CharsPerLine() const;
     // The display line k of a chain started at from (numbered first + k), once wrapped as far.
     DisplayLine ChainLine(const ChainWrap& chain, int from, int first, int k) const;
     void DropGuess() const;

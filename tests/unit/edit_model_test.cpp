@@ -421,7 +421,18 @@ TEST(EditModel, FarPlacesOfALongLineGetProvisionalLinesUntilTheSlicesArrive) {
     EXPECT_TRUE(line.Last);
     EXPECT_EQ(line.End, 3000);
     EXPECT_NE(model.Epoch(), epoch);
-    const int provisional = model.Epoch();
+    // A place far from the provisional lines gets a line of its own and leaves them be; asked
+    // for as an anchor, it becomes theirs.
+    int provisional = model.Epoch();
+    for (bool anchor : {false, true}) {
+        const TextModel::DisplayLine other = model.DisplayAtChar(1500, anchor);
+        EXPECT_LE(other.Start, 1500);
+        EXPECT_GT(other.End, 1500);
+        const std::vector<int> rest = ref.Breaks(ref.Text.substr(other.Start));
+        EXPECT_EQ(other.End, other.Start + rest.front());
+        EXPECT_EQ(model.Epoch() != provisional, anchor);
+        provisional = model.Epoch();
+    }
     model.FinishWrap();
     EXPECT_NE(model.Epoch(), provisional);
     ExpectSame(model, ref, "after the slices");
