@@ -323,11 +323,13 @@ bool TextModel::WrapSlice(int budget) {
         bool visited = false;
         auto wrapOne = [&](int line, int start, LineRecord& r) {
             visited = true;
-            if (wrap_ && r.Length > longLine_) {
-                longLine = line; // wrapped in slices, below
+            const int content = line < count - 1 ? r.Length - 2 : r.Length;
+            if (wrap_ && content > shapeWhole_) {
+                // Wrapped in slices, below: a line of this length may need shaping all along,
+                // which costs too much for one slice.
+                longLine = line;
                 return false;
             }
-            const int content = line < count - 1 ? r.Length - 2 : r.Length;
             LineWrap wrap = WrapText(start, content);
             r.Display = wrap.Display;
             r.Stale = false;
@@ -359,7 +361,8 @@ bool TextModel::Sliced(int line) const {
     if (!wrap_)
         return false;
     const LineRecord& r = index_.Line(line);
-    return r.Stale && r.Length > longLine_;
+    const int content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
+    return r.Stale && content > shapeWhole_;
 }
 
 void TextModel::DropGuess() const {

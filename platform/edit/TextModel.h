@@ -68,12 +68,14 @@ public:
     static constexpr int SyncWrapLimit = 1 << 20;
     // A text of at least this many characters is indexed in two parts on two threads.
     static constexpr int ParallelIndexChars = 1 << 22;
-    // A stale line longer than this is wrapped in slices while word wrap is on, and the
-    // display lines of it already wrapped are answered without waiting for the rest.
+    // A line longer than this is left out of the wrap on two threads and is not wrapped at
+    // once when a paste brings it; with wrap off, an edit within it does not measure it again.
     static constexpr int LongLine = 1 << 18;
     // A line holding characters that need shaping is wrapped by one layout of all of it up to
     // this length; a longer one a display line at a time (ChainWrap), so an edit re-wraps only
-    // the display lines near it. Below LongLine.
+    // the display lines near it. A longer stale line is also wrapped in slices while word wrap
+    // is on (shaping all of it at once could pause the view), and its display lines are
+    // answered from what the slices reached, or provisionally beyond. Below LongLine.
     static constexpr int ShapeWhole = 4096;
     // Other limits than the four above and the characters of one part of a long line (a query
     // beyond what the slices reached waits for four parts at most, then gets provisional
