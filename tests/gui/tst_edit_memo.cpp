@@ -58,6 +58,7 @@ private slots:
     void selectedTextInHighlightedTextColour();
     void inputMethodComposesAndCommits();
     void largeTextRewrapsInTheBackground();
+    void widthChangeKeepsTheTextAtTheTop();
     void viewHoldsBeyondTheIntRangeOfPixels();
 };
 
@@ -592,6 +593,32 @@ void TestEditMemo::largeTextRewrapsInTheBackground() {
     fresh.Memo.FinishWrap();
     QCOMPARE(m.LineCount(), fresh.Memo.LineCount());
     QCOMPARE(m.LineIndex(m.LineCount() / 2), fresh.Memo.LineIndex(m.LineCount() / 2));
+}
+
+void TestEditMemo::widthChangeKeepsTheTextAtTheTop() {
+    // After a width change the top line is the one holding the character that began it: for
+    // many lines wrapped at once, and for one long line wrapped in the background, shown
+    // provisionally until the wrap gets there and exactly after.
+    for (bool oneLine : {false, true}) {
+        std::u16string text;
+        while (text.size() < 1300000)
+            text += oneLine ? U("some words that wrap at narrow widths and a few more words ")
+                            : U("some words that wrap at narrow widths and a few more words\r\n");
+        Shown shown(true, QSize(400, 300));
+        TMemo& m = shown.Memo;
+        m.SetText(std::u16string(text));
+        m.FinishWrap();
+        m.SetSelStart(static_cast<int>(text.size()) / 2);
+        const int top = m.PositionAt(QPoint(3, 2));
+        QVERIFY(top > 0);
+        QCOMPARE(m.CharacterRect(top).top(), 0);
+        m.resize(250, 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(m.CharacterRect(top).top(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.WrapPending(), 20000);
+        QCOMPARE(m.CharacterRect(top).top(), 0);
+        QVERIFY(m.PositionAt(QPoint(3, 2)) <= top);
+    }
 }
 
 void TestEditMemo::viewHoldsBeyondTheIntRangeOfPixels() {
