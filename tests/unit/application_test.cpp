@@ -66,7 +66,7 @@ TEST(ScriptedDialogs, AnswersFromTheQueueAndFailsTheTestOnAnUnscriptedQuestion) 
         EXPECT_EQ(Dialogs().Confirm(nullptr, "Save?"), TModalResult::mrNo);
         EXPECT_TRUE(failures.Messages.isEmpty());
         EXPECT_THROW(Dialogs().Confirm(nullptr, "Again?"), EAbort);
-        EXPECT_THROW(Dialogs().OpenFile(nullptr, {"Open", "Text|*.txt"}), EAbort);
+        EXPECT_THROW(Dialogs().OpenFile(nullptr, {"Open", "Text|*.txt", 1, {}, {}}), EAbort);
         ASSERT_EQ(failures.Messages.size(), 2);
         EXPECT_TRUE(failures.Messages[0].contains("confirm dialog (Again?)")) << failures.Messages[0].toStdString();
         EXPECT_TRUE(failures.Messages[1].contains("open dialog")) << failures.Messages[1].toStdString();
@@ -101,7 +101,7 @@ TEST(ScriptedDialogs, AnErrorBoxTheTestNeverReadFailsIt) {
 TEST(StrictDialogs, EveryDialogFailsTheTestAtOnce) {
     test::CapturedFailures failures;
     EXPECT_THROW(Dialogs().Confirm(nullptr, "Save changes?"), EAbort);
-    EXPECT_THROW(Dialogs().SaveFile(nullptr, {"Save as", "Text|*.txt"}), EAbort);
+    EXPECT_THROW(Dialogs().SaveFile(nullptr, {"Save as", "Text|*.txt", 1, {}, {}}), EAbort);
     EXPECT_THROW(Dialogs().ShowMessage(nullptr, "Find", "Cannot find \"x\""), EAbort);
     // The guard's own error box must not throw: it fails the test and the guard goes on.
     EXPECT_FALSE(TApplication::Guard([] { throw EInOutError(5); }));

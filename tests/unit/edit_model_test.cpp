@@ -216,10 +216,11 @@ void ExpectSame(const TextModel& model, const Reference& ref, const std::string&
         ASSERT_EQ(model.HardLineStart(static_cast<int>(l)), starts[l]) << "line " << l;
         const int end = l + 1 < starts.size() ? starts[l + 1] - 2 : int(ref.Text.size());
         // Longer lines are drawn in runs; whether they hold shaping is not kept exact.
-        if (end - starts[l] <= ref.ShapeWhole)
+        if (end - starts[l] <= ref.ShapeWhole) {
             ASSERT_EQ(model.Shaped(static_cast<int>(l)),
                       Reference::NeedsShaping(ref.Text.substr(starts[l], end - starts[l])))
                 << "line " << l;
+        }
     }
     const std::vector<Reference::Display> lines = ref.DisplayLines();
     ASSERT_EQ(model.DisplayCount(), static_cast<int>(lines.size()));
@@ -267,8 +268,9 @@ void ExpectPositions(const TextModel& model, const Reference& ref, const std::st
         // (A position inside the line end belongs to the line's last display line.)
         ASSERT_TRUE(pos <= got.End || (got.Last && pos <= got.End + 2)) << "pos " << pos;
         ASSERT_LE(got.End, hardStart + model.HardLineLength(got.Hard)) << "pos " << pos;
-        if (got.Start == lines[d].Start)
+        if (got.Start == lines[d].Start) {
             ASSERT_EQ(got.End, lines[d].End) << "pos " << pos;
+        }
     }
 }
 

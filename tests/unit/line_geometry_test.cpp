@@ -57,20 +57,13 @@ std::u16string RandomLine(std::mt19937& rng, int length) {
     return s;
 }
 
-int64_t Sum(const std::u16string& s, int from, int to) {
-    int64_t x = 0;
-    for (int i = from; i < to; ++i)
-        x += static_cast<int64_t>(WidthOf(s[i])) * Unit;
-    return x;
-}
-
 void ExpectExact(const LineGeometry& geometry, const TextStore& store, TextMetrics& metrics,
                  const std::u16string& text, int start, int end, const std::string& step) {
     SCOPED_TRACE(step);
     std::vector<int64_t> sums(text.size() + 1, 0);
     for (size_t i = start; i < text.size(); ++i)
         sums[i + 1] = sums[i] + static_cast<int64_t>(WidthOf(text[i])) * Unit;
-    auto Sum = [&](const std::u16string&, int, int to) { return sums[to]; };
+    auto Sum = [&](const std::u16string&, int, int to) { return sums[to]; }; // x at to
     for (int pos = start; pos <= end; pos += 1 + pos % 13) {
         ASSERT_EQ(geometry.X(store, metrics, start, end, pos), Sum(text, start, pos)) << "pos " << pos;
         const LineGeometry::Run run = geometry.RunAt(store, metrics, start, end, pos);
@@ -78,9 +71,10 @@ void ExpectExact(const LineGeometry& geometry, const TextStore& store, TextMetri
         ASSERT_TRUE(pos < run.To || run.To == end) << "pos " << pos;
         ASSERT_EQ(run.X, Sum(text, start, run.From));
         // A run never starts inside a cluster.
-        if (run.From > start)
+        if (run.From > start) {
             ASSERT_FALSE(QChar::isLowSurrogate(text[run.From]) || QChar::isMark(text[run.From]))
                 << "run at " << run.From;
+        }
         // The position under the middle of a character is that character's.
         if (pos < end && WidthOf(text[pos]) > 0 && !QChar::isSurrogate(text[pos])) {
             const int64_t middle = Sum(text, start, pos) + static_cast<int64_t>(WidthOf(text[pos])) * Unit / 2 - 1;
