@@ -463,7 +463,9 @@ TextModel::DisplayLine TextModel::ChainLine(const ChainWrap& chain, int from, in
     d.Sub = first + k;
     d.Start = partial_.Start + (k > 0 ? breaks[k - 1] : from);
     d.Last = k == count && chain.Finished();
-    d.End = partial_.Start + (d.Last ? partial_.Content : breaks[k]);
+    // (Callers wrap far enough that line k is complete; a line still under way runs on to the
+    // line's end.)
+    d.End = partial_.Start + (k < count ? breaks[k] : partial_.Content);
     return d;
 }
 
@@ -473,7 +475,7 @@ double TextModel::CharsPerLine() const {
 
 int TextModel::WordStart(int offset) const {
     const int reach = partial_.Wrap->Done();
-    const int from = std::clamp(offset, reach + 1, partial_.Content - 1);
+    const int from = std::max(reach + 1, std::min(offset, partial_.Content - 1));
     int at = from;
     for (int back = 0;; ++back, --at) {
         if (back == 256 || at <= reach + 1) {
