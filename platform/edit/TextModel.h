@@ -4,8 +4,10 @@
 // wrap makes of them. With wrap off every hard line is one display line.
 //
 // Display-line counts of lines not yet wrapped at the current width are estimates; queries
-// wrap the lines they touch on demand, and WrapSlice wraps the rest in steps (the control runs
-// it in the background), after which every count is exact.
+// wrap the lines they touch on demand (a long line only a little way further than its
+// background wrap has come; beyond that they get provisional display lines, see Partial), and
+// WrapSlice wraps the rest in steps (the control runs it in the background), after which every
+// count and every display line is exact.
 
 #include "platform/edit/LineIndex.h"
 #include "platform/edit/TextStore.h"
