@@ -508,6 +508,34 @@ void TextModel::Anchor(int at, int sub) const {
     ++epoch_;
 }
 
+void TextModel::AnchorBefore(int sub) const {
+    Provisional& guess = partial_.Guess;
+    const int known = static_cast<int>(partial_.Wrap->Breaks().size());
+    // A wrap started far enough back, numbered back from the line that holds the old anchor:
+    // the lines already shown keep their numbers, whatever the estimate got wrong.
+    for (long long lines = guess.Sub - sub + AnchorLead;; lines *= 2) {
+        const int oldAnchor = guess.Anchor, oldSub = guess.Sub;
+        const long long back = static_cast<long long>(lines * CharsPerLine()) + 256;
+        const int at = WordStart(static_cast<int>(std::max<long long>(0, oldAnchor - back)));
+        auto wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content,
+                                                SourceAt(partial_.Start));
+        wrap->StartAt(at);
+        while (wrap->Done() <= oldAnchor && !wrap->Step(NearChars)) {
+        }
+        const std::vector<int32_t>& breaks = wrap->Breaks();
+        const int k = static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), oldAnchor) -
+                                       breaks.begin());
+        DropGuess();
+        guess.Anchor = at;
+        guess.Sub = std::max(known + 1, oldSub - k);
+        guess.Wrap = std::move(wrap);
+        ++epoch_;
+        // Far enough back, or back at the slices' reach.
+        if (guess.Sub <= sub || guess.Sub == known + 1 || at <= partial_.Wrap->Done() + 1)
+            return;
+    }
+}
+
 bool TextModel::ProvisionalLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const {
     Provisional& guess = partial_.Guess;
     const ChainWrap& exact = *partial_.Wrap;
@@ -538,8 +566,11 @@ bool TextModel::ProvisionalLine(int line, int offset, int sub, bool anchor, Disp
         *out = lineHolding(*guess.Wrap, guess.Anchor, guess.Sub);
     } else {
         sub = std::max(sub, known + 1);
-        if (!guess.Wrap || sub < guess.Sub ||
-            sub >= guess.Sub + static_cast<int>(guess.Wrap->Breaks().size()) + NearLines) {
+        if (guess.Wrap && sub < guess.Sub)
+            AnchorBefore(sub);
+        if (!guess.Wrap ||
+            (sub >= guess.Sub + static_cast<int>(guess.Wrap->Breaks().size()) + NearLines &&
+             !guess.Wrap->Finished())) {
             // Where display line sub-AnchorLead would start, by estimate.
             const int first = std::max(known + 1, sub - AnchorLead);
             const long long at = exact.Done() + static_cast<long long>((first - known) * CharsPerLine());

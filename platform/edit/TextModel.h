@@ -186,6 +186,9 @@ private:
     // Starts the provisional wrap at at (a word's start beyond the slices' reach), its first
     // display line numbered sub.
     void Anchor(int at, int sub) const;
+    // Starts the provisional wrap again further back, so that it holds display line sub (or
+    // begins just after the slices' reach), keeping the numbers of the lines it held.
+    void AnchorBefore(int sub) const;
     // The start of the word holding offset (a little way back at most) beyond the slices'
     // reach, never on the second half of a pair or on a mark.
     int WordStart(int offset) const;

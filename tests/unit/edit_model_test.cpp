@@ -423,13 +423,26 @@ TEST(EditModel, FarPlacesOfALongLineGetProvisionalLinesUntilTheSlicesArrive) {
     EXPECT_TRUE(line.Last);
     EXPECT_EQ(line.End, 3000);
     EXPECT_NE(model.Epoch(), epoch);
+    // Lines asked for by number before the provisional ones lead into them, and the line
+    // holding the first provisional one keeps its number: a view scrolled up from there shows
+    // the text that comes before, whatever the estimate of a line's length got wrong.
+    line = model.DisplayOf(far.Hard, far.Sub - 20);
+    EXPECT_LT(line.Start, far.Start);
+    for (int k = 0; k < 20; ++k) {
+        const int end = line.End;
+        ASSERT_TRUE(model.NextDisplay(line));
+        EXPECT_EQ(line.Start, end);
+    }
+    EXPECT_EQ(line.Sub, far.Sub);
+    EXPECT_LE(line.Start, far.Start);
+    EXPECT_GT(line.End, far.Start);
     // A place far from the provisional lines gets a line of its own and leaves them be; asked
     // for as an anchor, it becomes theirs.
     int provisional = model.Epoch();
     for (bool anchor : {false, true}) {
-        const TextModel::DisplayLine other = model.DisplayAtChar(1500, anchor);
-        EXPECT_LE(other.Start, 1500);
-        EXPECT_GT(other.End, 1500);
+        const TextModel::DisplayLine other = model.DisplayAtChar(300, anchor);
+        EXPECT_LE(other.Start, 300);
+        EXPECT_GT(other.End, 300);
         const std::vector<int> rest = ref.Breaks(ref.Text.substr(other.Start));
         EXPECT_EQ(other.End, other.Start + rest.front());
         EXPECT_EQ(model.Epoch() != provisional, anchor);
