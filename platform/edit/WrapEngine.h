@@ -2,9 +2,10 @@
 // Word wrap from character advances. A line is broken greedily: after a run of blanks when
 // the next word does not fit, between characters when one word is wider than the line;
 // blanks at the end of a display line hang past the edge; tabs go to the next multiple of
-// the tab width, counted from the display line's start. Lines holding characters that need
-// shaping (right-to-left scripts, combining marks, surrogate pairs, other complex scripts)
-// are wrapped by the metrics' own layout instead.
+// the tab width, counted from the display line's start. Where characters that need shaping
+// (right-to-left scripts, combining marks, surrogate pairs, other complex scripts) come in,
+// the metrics' own layout breaks the line instead: a short line as a whole, a long one a
+// display line at a time (ChainWrap).
 
 #include <algorithm>
 #include <cmath>
