@@ -385,8 +385,7 @@ bool TextModel::WrapPart(int line, int budget) const {
         partial_.Line = line;
         partial_.Start = index_.LineStart(line);
         partial_.Content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
-        partial_.Wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content,
-                                                    SourceAt(partial_.Start));
+        partial_.Wrap = ChainFrom(0);
     }
     ChainWrap& wrap = *partial_.Wrap;
     std::vector<int32_t>& breaks = wrap.Breaks();
@@ -498,13 +497,19 @@ int TextModel::EstimatedSub(int at) const {
     return known + 1 + static_cast<int>((at - exact.Done()) / CharsPerLine());
 }
 
-void TextModel::Anchor(int at, int sub) const {
+std::unique_ptr<ChainWrap> TextModel::ChainFrom(int at) const {
+    auto wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content,
+                                            SourceAt(partial_.Start));
+    wrap->StartAt(at);
+    return wrap;
+}
+
+void TextModel::Anchor(int at, int sub, std::unique_ptr<ChainWrap> wrap) const {
     DropGuess();
     Provisional& guess = partial_.Guess;
     guess.Anchor = at;
     guess.Sub = std::max(static_cast<int>(partial_.Wrap->Breaks().size()) + 1, sub);
-    guess.Wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content, SourceAt(partial_.Start));
-    guess.Wrap->StartAt(at);
+    guess.Wrap = wrap ? std::move(wrap) : ChainFrom(at);
     ++epoch_;
 }
 
@@ -517,19 +522,13 @@ void TextModel::AnchorBefore(int sub) const {
         const int oldAnchor = guess.Anchor, oldSub = guess.Sub;
         const long long back = static_cast<long long>(lines * CharsPerLine()) + 256;
         const int at = WordStart(static_cast<int>(std::max<long long>(0, oldAnchor - back)));
-        auto wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content,
-                                                SourceAt(partial_.Start));
-        wrap->StartAt(at);
+        std::unique_ptr<ChainWrap> wrap = ChainFrom(at);
         while (wrap->Done() <= oldAnchor && !wrap->Step(NearChars)) {
         }
         const std::vector<int32_t>& breaks = wrap->Breaks();
         const int k = static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), oldAnchor) -
                                        breaks.begin());
-        DropGuess();
-        guess.Anchor = at;
-        guess.Sub = std::max(known + 1, oldSub - k);
-        guess.Wrap = std::move(wrap);
-        ++epoch_;
+        Anchor(at, oldSub - k, std::move(wrap));
         // Far enough back, or back at the slices' reach.
         if (guess.Sub <= sub || guess.Sub == known + 1 || at <= partial_.Wrap->Done() + 1)
             return;
@@ -557,9 +556,7 @@ bool TextModel::ProvisionalLine(int line, int offset, int sub, bool anchor, Disp
             // Far from the provisional lines in view: a line of its own, numbered by estimate,
             // so that a look at the caret's line does not move the view's.
             const int at = WordStart(offset);
-            ChainWrap chain(*metrics_, width_, partial_.Content, SourceAt(partial_.Start));
-            chain.StartAt(at);
-            *out = lineHolding(chain, at, EstimatedSub(at));
+            *out = lineHolding(*ChainFrom(at), at, EstimatedSub(at));
             out->Hard = line;
             return true;
         }

@@ -184,8 +184,10 @@ private:
     bool PartialLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const;
     bool ProvisionalLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const;
     // Starts the provisional wrap at at (a word's start beyond the slices' reach), its first
-    // display line numbered sub.
-    void Anchor(int at, int sub) const;
+    // display line numbered sub; wrap, when given, is a wrap of the line already started there.
+    void Anchor(int at, int sub, std::unique_ptr<ChainWrap> wrap = nullptr) const;
+    // A wrap of the line under way in slices (partial_), starting at at.
+    std::unique_ptr<ChainWrap> ChainFrom(int at) const;
     // Starts the provisional wrap again further back, so that it holds display line sub (or
     // begins just after the slices' reach), keeping the numbers of the lines it held.
     void AnchorBefore(int sub) const;
