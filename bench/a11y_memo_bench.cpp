@@ -5,7 +5,7 @@
 // offscreen. See bench/README.md.
 
 #include "bench/QtBenchmarkMain.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -6,8 +6,8 @@
 //   edit_load_bench [FILE] [--nowrap]      (without FILE a 100 MB CR LF file is generated)
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
-#include "platform/edit/TMemo.h"
-#include "platform/edit/TextLoader.h"
+#include "platform/text/edit/TMemo.h"
+#include "platform/files/TextLoader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

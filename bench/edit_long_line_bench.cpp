@@ -5,7 +5,7 @@
 // Times New Roman, an 800 x 600 control, offscreen. See bench/README.md.
 
 #include "bench/QtBenchmarkMain.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

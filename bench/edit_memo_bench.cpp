@@ -3,8 +3,8 @@
 // on unless a name says otherwise. Runs offscreen; see bench/README.md.
 
 #include "bench/QtBenchmarkMain.h"
-#include "platform/edit/TMemo.h"
-#include "platform/edit/TextLoader.h"
+#include "platform/text/edit/TMemo.h"
+#include "platform/files/TextLoader.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,9 +15,9 @@
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit4.h"
 #include "padmulti/Unit5.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/text/edit/TMemo.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -8,9 +8,9 @@
 // (VmHWM). Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "padsingle/Unit1.h"
-#include "platform/Application.h"
-#include "platform/rich/TRichEdit.h"
-#include "platform/rtf/RtfWriter.h"
+#include "platform/app/Application.h"
+#include "platform/text/rich/TRichEdit.h"
+#include "platform/text/rtf/RtfWriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>

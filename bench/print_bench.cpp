@@ -8,8 +8,8 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "tests/support/ScriptedDialogs.h"
-#include "platform/Dialogs.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/text/edit/TMemo.h"
 #include "shared/Print.h"
 
 #include <QApplication>

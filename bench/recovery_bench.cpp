@@ -14,7 +14,7 @@
 
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit4.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 #include "recovery/DocumentJournal.h"
 #include "recovery/RecoveryService.h"
 

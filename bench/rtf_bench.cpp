@@ -1,7 +1,7 @@
 // Reading and writing a 10 MB formatted RTF document, and the memory reading takes.
 
-#include "platform/rtf/RtfReader.h"
-#include "platform/rtf/RtfWriter.h"
+#include "platform/text/rtf/RtfReader.h"
+#include "platform/text/rtf/RtfWriter.h"
 
 #include <benchmark/benchmark.h>
 

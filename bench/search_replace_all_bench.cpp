@@ -1,7 +1,7 @@
 // Replace All on the real edit control: 100,000 occurrences in a text of 10 million
 // characters must take at most 0.2 s of work, re-wrapping included.
 #include "bench/QtBenchmarkMain.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 #include "shared/Search.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // the program's usual state. See bench/README.md.
 
 #include "bench/QtBenchmarkMain.h"
-#include "platform/MemoryStatus.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/MemoryStatus.h"
+#include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "shared/StatusLine.h"
 

@@ -1,14 +1,14 @@
 #include "padmulti/Unit1.h"
 
 #include "padmulti/Unit4.h"
-#include "platform/Application.h"
-#include "platform/KeyPreview.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Application.h"
+#include "platform/app/KeyPreview.h"
+#include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
 
 #include <QCloseEvent>
-#include "platform/FileIOPaths.h"
+#include "platform/files/FileIOPaths.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -124,8 +124,13 @@ void TForm1::PlaceOnScreen() {
 TForm4* TForm1::CreateDocument() {
     auto* document = new TForm4;
     document->OnCloseQuery = [this](TForm4& closing) { DocumentCloseQuery(closing); };
-    if (Recovery)
-        document->Journal = new dz::recovery::DocumentJournal(Recovery, *document->Memo1);
+    if (Recovery) {
+        dz::TMemo* memo = document->Memo1;
+        document->Journal = new dz::recovery::DocumentJournal(
+            Recovery, {[memo] { return memo->TextLength(); }, [memo](int start, int count) { return memo->TextRange(start, count); }},
+            memo);
+        connect(memo, &dz::TMemo::TextEdited, document->Journal, &dz::recovery::DocumentJournal::Edited);
+    }
     document->installEventFilter(documentCloseWatcher_);
     ClientArea->addSubWindow(document);
     // Centred in the client area, or at its corner when the area is smaller. Placed before

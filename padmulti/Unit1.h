@@ -4,8 +4,8 @@
 // the Unit1_*.cpp files of their own. Members are grouped by concern, so each group can
 // grow without touching the others.
 
-#include "platform/Colors.h"
-#include "platform/Dialogs.h"
+#include "platform/app/Colors.h"
+#include "platform/app/Dialogs.h"
 
 #include <QLabel>
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 
 #include "padmulti/Unit1.h"
 
-#include "platform/FileDrops.h"
+#include "platform/app/FileDrops.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

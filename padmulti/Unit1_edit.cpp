@@ -4,7 +4,7 @@
 #include "padmulti/Unit1.h"
 
 #include "padmulti/Unit4.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 #include "shared/Beep.h"
 #include "shared/FindDialogs.h"
 #include "shared/Search.h"

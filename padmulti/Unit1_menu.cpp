@@ -4,8 +4,8 @@
 #include "padmulti/Unit1.h"
 
 #include "padmulti/Unit4.h"
-#include "platform/Timer.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Timer.h"
+#include "platform/text/edit/TMemo.h"
 #include "resources/ImageList.h"
 #include "shared/FindDialogs.h"
 #include "shared/MenuItem.h"

@@ -3,7 +3,7 @@
 #include "padmulti/Unit1.h"
 
 #include "padmulti/Unit4.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 #include "shared/Print.h"
 
 void TForm1::PrinterSetup1Click() { dz::PrinterSetup(this); }

@@ -5,21 +5,22 @@
 #include "padmulti/Unit1.h"
 
 #include "padmulti/Unit4.h"
-#include "platform/Dialogs.h"
-#include "platform/FileIOPaths.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/files/FileIOPaths.h"
+#include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
-#include "recovery/RecoveryQuestion.h"
+#include "shared/RecoveryQuestion.h"
 #include "recovery/RecoveryService.h"
 #include "texts/RecoveryTexts.h"
 
 using namespace dz::recovery;
 
 void TForm1::EnableRecovery() {
-    if (!Recovery)
-        Recovery = std::make_shared<RecoveryService>("padmulti", DocumentKind::Plain,
-                                                     [this] { return static_cast<QWidget*>(this); });
+    if (!Recovery) {
+        Recovery = std::make_shared<RecoveryService>("padmulti", DocumentKind::Plain);
+        ReportWhenRecoveryStops(*Recovery, [this] { return static_cast<QWidget*>(this); });
+    }
 }
 
 void TForm1::OfferRecovery() {
@@ -35,9 +36,8 @@ void TForm1::OfferRecovery() {
     if (answer == AnswerRecover) {
         for (const RecoveryService::Record& record : found.Records) {
             std::u16string text;
-            QString why;
-            if (!Recovery->RebuildText(record, text, why)) {
-                skipped << QString::fromUtf8(t.Skipped).arg(RecordDocumentName(record), why);
+            if (const RecoveryFailure why = Recovery->RebuildText(record, text); why != RecoveryFailure::None) {
+                skipped << SkippedRecordLine(record, why);
                 Recovery->SetAsideDamaged(record.Name);
                 continue;
             }

@@ -6,7 +6,7 @@
 
 #include "padmulti/Unit4.h"
 #include "padmulti/Unit5.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "resources/ImageList.h"
 #include "shared/MenuItem.h"

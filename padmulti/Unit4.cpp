@@ -1,10 +1,10 @@
 #include "padmulti/Unit4.h"
 
-#include "platform/Application.h"
-#include "platform/Colors.h"
-#include "platform/FileIOPaths.h"
-#include "platform/edit/TMemo.h"
-#include "platform/edit/TextLoader.h"
+#include "platform/app/Application.h"
+#include "platform/app/Colors.h"
+#include "platform/files/FileIOPaths.h"
+#include "platform/text/edit/TMemo.h"
+#include "platform/files/TextLoader.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
 

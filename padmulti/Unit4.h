@@ -2,7 +2,7 @@
 // TForm4: a document window of the frame. Each one holds one document: its text area
 // Memo1, the file it belongs to (FileName) and the encoding that file was read in.
 
-#include "platform/TextCodec.h"
+#include "platform/files/TextCodec.h"
 
 #include <QMdiSubWindow>
 #include <QString>

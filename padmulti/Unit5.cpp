@@ -2,10 +2,10 @@
 
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit4.h"
-#include "platform/Application.h"
-#include "platform/Colors.h"
-#include "platform/edit/TMemo.h"
-#include "platform/edit/TextStore.h"
+#include "platform/app/Application.h"
+#include "platform/app/Colors.h"
+#include "platform/text/edit/TMemo.h"
+#include "platform/files/HugePages.h"
 #include "shared/MenuItem.h"
 
 #include <QChar>
@@ -70,7 +70,7 @@ std::u16string CopyWithRoom(const dz::TMemo& memo) {
     std::u16string copy;
     copy.reserve(static_cast<size_t>(n) + n / 8 + 65536);
     // Fresh memory is handed out in large pages where the system has them: far fewer faults.
-    dz::TextStore::AdviseHugePages(copy);
+    dz::AdviseHugePages(copy);
     for (int pos = 0; pos < n; pos += Piece)
         copy += memo.TextRange(pos, Piece);
     return copy;

@@ -2,8 +2,8 @@
 
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit5.h"
-#include "platform/Application.h"
-#include "platform/FileIOPaths.h"
+#include "platform/app/Application.h"
+#include "platform/files/FileIOPaths.h"
 #include "resources/ImageList.h"
 #include "shared/CommandLine.h"
 #include "shared/Unit2.h"

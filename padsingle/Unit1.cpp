@@ -1,8 +1,8 @@
 #include "padsingle/Unit1.h"
 
-#include "platform/KeyPreview.h"
-#include "platform/Application.h"
-#include "platform/rich/TRichEdit.h"
+#include "platform/app/KeyPreview.h"
+#include "platform/app/Application.h"
+#include "platform/text/rich/TRichEdit.h"
 #include "presets/Presets.h"
 
 #include <QCloseEvent>

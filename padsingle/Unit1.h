@@ -4,8 +4,8 @@
 // commands, the appearance commands and the edit commands live in Unit1_*.cpp files of their
 // own.
 
-#include "platform/Colors.h"
-#include "platform/Dialogs.h"
+#include "platform/app/Colors.h"
+#include "platform/app/Dialogs.h"
 
 #include <QLabel>
 #include <QMainWindow>

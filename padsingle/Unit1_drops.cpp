@@ -3,9 +3,9 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/Application.h"
-#include "platform/FileDrops.h"
-#include "platform/rich/TRichEdit.h"
+#include "platform/app/Application.h"
+#include "platform/app/FileDrops.h"
+#include "platform/text/rich/TRichEdit.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

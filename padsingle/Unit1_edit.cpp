@@ -2,7 +2,7 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/rich/TRichEdit.h"
+#include "platform/text/rich/TRichEdit.h"
 #include "shared/Beep.h"
 #include "shared/FindDialogs.h"
 #include "shared/Search.h"

@@ -3,12 +3,12 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/Errors.h"
-#include "platform/FileIO.h"
-#include "platform/rich/RichRtf.h"
-#include "platform/rich/TRichEdit.h"
-#include "platform/rtf/RtfReader.h"
-#include "platform/rtf/RtfWriter.h"
+#include "platform/app/Errors.h"
+#include "platform/files/FileIO.h"
+#include "platform/text/rich/RichRtf.h"
+#include "platform/text/rich/TRichEdit.h"
+#include "platform/text/rtf/RtfReader.h"
+#include "platform/text/rtf/RtfWriter.h"
 #include "recovery/SnapshotJournal.h"
 
 #include <QFile>

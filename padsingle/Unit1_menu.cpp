@@ -3,7 +3,7 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/Timer.h"
+#include "platform/app/Timer.h"
 #include "shared/FindDialogs.h"
 #include "shared/MenuItem.h"
 

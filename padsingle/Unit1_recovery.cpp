@@ -5,15 +5,15 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/FileIOPaths.h"
-#include "platform/rich/RichRtf.h"
-#include "platform/rich/TRichEdit.h"
-#include "platform/rtf/RtfReader.h"
-#include "platform/rtf/RtfWriter.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/files/FileIOPaths.h"
+#include "platform/text/rich/RichRtf.h"
+#include "platform/text/rich/TRichEdit.h"
+#include "platform/text/rtf/RtfReader.h"
+#include "platform/text/rtf/RtfWriter.h"
 #include "presets/Presets.h"
-#include "recovery/RecoveryQuestion.h"
+#include "shared/RecoveryQuestion.h"
 #include "recovery/RecoveryService.h"
 #include "recovery/SnapshotJournal.h"
 #include "texts/RecoveryTexts.h"
@@ -27,8 +27,8 @@ namespace padsingle {
 void TForm1::EnableRecovery() {
     if (Recovery)
         return;
-    Recovery = std::make_shared<RecoveryService>("padsingle", DocumentKind::Rich,
-                                                 [this] { return static_cast<QWidget*>(this); });
+    Recovery = std::make_shared<RecoveryService>("padsingle", DocumentKind::Rich);
+    ReportWhenRecoveryStops(*Recovery, [this] { return static_cast<QWidget*>(this); });
     Journal = new SnapshotJournal(
         Recovery,
         [this] {
@@ -56,19 +56,17 @@ void TForm1::OfferRecovery() {
         // One document at a time: the first record that can be read takes the text's place.
         for (const RecoveryService::Record& record : found.Records) {
             std::string bytes;
-            QString why;
             dz::RtfDocument document;
-            bool read = Recovery->LastSnapshot(record, bytes, why);
-            if (read) {
+            RecoveryFailure why = Recovery->LastSnapshot(record, bytes);
+            if (why == RecoveryFailure::None) {
                 try {
                     document = dz::ReadRtf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
                 } catch (...) {
-                    read = false;
-                    why = QString::fromUtf8(t.WhyDamaged);
+                    why = RecoveryFailure::Damaged;
                 }
             }
-            if (!read) {
-                skipped << QString::fromUtf8(t.Skipped).arg(RecordDocumentName(record), why);
+            if (why != RecoveryFailure::None) {
+                skipped << SkippedRecordLine(record, why);
                 Recovery->SetAsideDamaged(record.Name);
                 continue;
             }

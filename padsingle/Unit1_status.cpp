@@ -3,7 +3,7 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/rich/TRichEdit.h"
+#include "platform/text/rich/TRichEdit.h"
 #include "shared/StatusLine.h"
 
 namespace padsingle {

@@ -4,8 +4,8 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/TextCodec.h"
-#include "platform/rich/TRichEdit.h"
+#include "platform/files/TextCodec.h"
+#include "platform/text/rich/TRichEdit.h"
 #include "presets/Presets.h"
 
 #include <QStatusBar>

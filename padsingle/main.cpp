@@ -1,7 +1,7 @@
 // padsingle: the single-document rich-text editor.
 
 #include "padsingle/Unit1.h"
-#include "platform/Application.h"
+#include "platform/app/Application.h"
 #include "resources/ImageList.h"
 #include "shared/CommandLine.h"
 #include "shared/Unit2.h"

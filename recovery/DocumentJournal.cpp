@@ -1,19 +1,17 @@
 #include "recovery/DocumentJournal.h"
 
-#include "platform/FileIOPaths.h"
-#include "platform/edit/TMemo.h"
+#include "platform/files/FileIOPaths.h"
 
 #include <sys/stat.h>
 
 namespace dz::recovery {
 
-DocumentJournal::DocumentJournal(std::shared_ptr<RecoveryService> service, TMemo& memo)
-    : QObject(&memo), service_(std::move(service)), memo_(memo) {
+DocumentJournal::DocumentJournal(std::shared_ptr<RecoveryService> service, DocumentText text, QObject* parent)
+    : QObject(parent), service_(std::move(service)), text_(std::move(text)) {
     timer_.setSingleShot(true);
     timer_.setInterval(FlushDelayMs);
     connect(&timer_, &QTimer::timeout, this, &DocumentJournal::Flush);
-    connect(&memo_, &TMemo::TextEdited, this, &DocumentJournal::Edited);
-    base_.Length = memo_.TextLength();
+    base_.Length = text_.Length();
 }
 
 DocumentJournal::~DocumentJournal() { Drop(); }
@@ -42,7 +40,7 @@ void DocumentJournal::Saved(const QString& path, TextEncoding encoding) {
 void DocumentJournal::SetBase(const QString& path, TextEncoding encoding) {
     base_ = Base();
     base_.Encoding = encoding;
-    base_.Length = memo_.TextLength();
+    base_.Length = text_.Length();
     base_.Path = dz::NativePath(dz::AbsoluteNativePath(path));
     struct stat st {};
     if (::stat(base_.Path.c_str(), &st) == 0) {
@@ -65,7 +63,7 @@ void DocumentJournal::Edited(int start, int removed, int inserted) {
     if (removed == 0 && !pending_.empty()) {
         Edit& last = pending_.back();
         if (static_cast<int64_t>(last.Position) + int64_t(last.Inserted.size()) == start) {
-            last.Inserted += memo_.TextRange(start, inserted);
+            last.Inserted += text_.Range(start, inserted);
             last.Time = now;
             if (!timer_.isActive())
                 timer_.start();
@@ -77,7 +75,7 @@ void DocumentJournal::Edited(int start, int removed, int inserted) {
     edit.Position = static_cast<uint32_t>(start);
     edit.Removed = static_cast<uint32_t>(removed);
     if (inserted > 0)
-        edit.Inserted = memo_.TextRange(start, inserted);
+        edit.Inserted = text_.Range(start, inserted);
     pending_.push_back(std::move(edit));
     if (!timer_.isActive())
         timer_.start();

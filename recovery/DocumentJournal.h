@@ -5,22 +5,25 @@
 // text). Edits are gathered in memory and handed to the writer thread about a second after
 // the first of them, so typing never waits for the disk and at most ~2 s of work is lost.
 
-#include "platform/TextCodec.h"
+#include "platform/files/TextCodec.h"
 #include "recovery/RecoveryService.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace dz {
-class TMemo;
-}
-
 namespace dz::recovery {
+
+// What a journal reads of the document's text: its length, and a range of it.
+struct DocumentText {
+    std::function<int()> Length;
+    std::function<std::u16string(int start, int count)> Range;
+};
 
 class DocumentJournal : public QObject {
     Q_OBJECT
@@ -28,7 +31,7 @@ public:
     // How long edits wait in memory before they are written and synced.
     static constexpr int FlushDelayMs = 1000;
 
-    DocumentJournal(std::shared_ptr<RecoveryService> service, TMemo& memo);
+    DocumentJournal(std::shared_ptr<RecoveryService> service, DocumentText text, QObject* parent);
     // The document is discarded with its window: so is its record.
     ~DocumentJournal() override;
 
@@ -44,6 +47,8 @@ public:
     // this run, its edits kept, so it survives another crash before the next edit.
     void Adopt(const RecoveryService::Record& record);
 
+    // The user replaced removed characters at start by inserted ones (the text holds them now).
+    void Edited(int start, int removed, int inserted);
     // Hands the pending edits to the writer now.
     void Flush();
     // The record's name while one exists, else empty.
@@ -57,11 +62,10 @@ private:
         int64_t Length = 0;
     };
     void SetBase(const QString& path, TextEncoding encoding);
-    void Edited(int start, int removed, int inserted);
     void Drop();
 
     std::shared_ptr<RecoveryService> service_;
-    TMemo& memo_;
+    DocumentText text_;
     QTimer timer_;
     Base base_;
     Base saved_; // the base before a load began

@@ -1,11 +1,8 @@
 #include "recovery/RecoveryService.h"
 
-#include "platform/Dialogs.h"
-#include "platform/FileIOPaths.h"
-#include "platform/edit/TextLoader.h"
-#include "presets/Presets.h"
+#include "platform/files/FileIOPaths.h"
+#include "platform/files/TextLoader.h"
 #include "recovery/RecoveryFolder.h"
-#include "texts/RecoveryTexts.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -45,18 +42,15 @@ bool ReadAll(const std::string& path, std::string& bytes) {
     return !in.bad();
 }
 
-QString Tr(const char* text) { return QString::fromUtf8(text); }
-
 } // namespace
 
 int64_t RecoveryService::NowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
-RecoveryService::RecoveryService(std::string program, DocumentKind kind, std::function<QWidget*()> parent)
-    : program_(std::move(program)), kind_(kind), parent_(std::move(parent)),
-      folder_(RecoveryFolderPath()) {
+RecoveryService::RecoveryService(std::string program, DocumentKind kind)
+    : program_(std::move(program)), kind_(kind), folder_(RecoveryFolderPath()) {
     session_ = program_ + "-" + std::to_string(::getpid()) + "-" +
                QString::number(QRandomGenerator::global()->generate(), 16).toStdString();
-    connect(this, &RecoveryService::WriteFailed, this, &RecoveryService::ShowDisabled, Qt::QueuedConnection);
+    connect(this, &RecoveryService::WriteFailed, this, &RecoveryService::OnWriteFailed, Qt::QueuedConnection);
     if ((setupError_ = MakeRecoveryFolder(folder_)) != 0)
         return;
     lockFd_ = ::open(PathOf(session_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -89,14 +83,11 @@ void RecoveryService::NoteChangeWhileOff() {
     emit WriteFailed(what, setupError_ ? setupError_ : EIO);
 }
 
-void RecoveryService::ShowDisabled(const QString& what, int error) {
+void RecoveryService::OnWriteFailed(const QString& what, int error) {
     if (told_)
         return;
     told_ = true;
-    const RecoveryTexts& t = RecoveryTextsFor(Presets.Language);
-    const QString text = Tr(t.Disabled).arg(dz::PathForDisplay(dz::PathFromNative(what.toStdString())),
-                                            QString::fromLocal8Bit(std::strerror(error)));
-    dz::Dialogs().ShowMessage(parent_ ? parent_() : nullptr, Tr(t.Caption), text);
+    emit Disabled(what, error);
 }
 
 bool RecoveryService::Claim(const std::string& session) {
@@ -165,46 +156,38 @@ RecoveryService::Found RecoveryService::FindLeftRecords() {
     return found;
 }
 
-bool RecoveryService::RebuildText(const Record& record, std::u16string& text, QString& why) const {
-    const RecoveryTexts& t = RecoveryTextsFor(Presets.Language);
+RecoveryFailure RecoveryService::RebuildText(const Record& record, std::u16string& text) const {
     const JournalHeader& h = record.Journal.Header;
     text.clear();
     if (h.BaseSize < 0) {
-        why = Tr(t.WhyBaseChanged);
-        return false;
+        return RecoveryFailure::BaseChanged;
     }
     if (!h.BaseName.empty()) {
         const std::string base = PathOf(h.BaseName);
         struct stat st {};
         if (::stat(base.c_str(), &st) != 0 || st.st_size != h.BaseSize || MtimeNs(st) != h.BaseMtimeNs) {
-            why = Tr(t.WhyBaseChanged);
-            return false;
+            return RecoveryFailure::BaseChanged;
         }
         try {
             text = LoadTextFile(dz::PathFromNative(base)).Text;
         } catch (...) {
-            why = Tr(t.WhyBaseChanged);
-            return false;
+            return RecoveryFailure::BaseChanged;
         }
     }
     if (static_cast<int64_t>(text.size()) != h.BaseLength) {
-        why = Tr(t.WhyBaseChanged);
-        return false;
+        return RecoveryFailure::BaseChanged;
     }
     if (ApplyEdits(text, record.Journal.Edits) != record.Journal.Edits.size()) {
-        why = Tr(t.WhyDamaged);
-        return false;
+        return RecoveryFailure::Damaged;
     }
-    return true;
+    return RecoveryFailure::None;
 }
 
-bool RecoveryService::LastSnapshot(const Record& record, std::string& bytes, QString& why) const {
-    if (record.Journal.Snapshots.empty()) {
-        why = Tr(RecoveryTextsFor(Presets.Language).WhyDamaged);
-        return false;
-    }
+RecoveryFailure RecoveryService::LastSnapshot(const Record& record, std::string& bytes) const {
+    if (record.Journal.Snapshots.empty())
+        return RecoveryFailure::Damaged;
     bytes = record.Journal.Snapshots.back().Bytes;
-    return true;
+    return RecoveryFailure::None;
 }
 
 void RecoveryService::DiscardRecord(const Record& record) {

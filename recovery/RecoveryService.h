@@ -15,23 +15,22 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace dz::recovery {
+
+// Why a record could not be turned back into its text.
+enum class RecoveryFailure { None, BaseChanged, Damaged };
 
 class RecoveryService : public QObject {
     Q_OBJECT
 public:
     // Makes the folder and takes this run's lock. When either fails the service stays off;
-    // the reason is told once, when a document is first changed. parent gives the window
-    // that messages belong to.
-    RecoveryService(std::string program, DocumentKind kind, std::function<QWidget*()> parent);
+    // the reason is signalled once (Disabled), when a document is first changed.
+    RecoveryService(std::string program, DocumentKind kind);
     // Writes what is pending, then lets the lock go and removes it (records still present
     // are those kept on purpose: "Later").
     ~RecoveryService() override;
@@ -59,10 +58,10 @@ public:
     };
     // Finds and claims the records of ended runs.
     Found FindLeftRecords();
-    // The text of a plain record (its base with its edits applied), or false and why not.
-    bool RebuildText(const Record& record, std::u16string& text, QString& why) const;
-    // The RTF bytes of a rich record's last snapshot, or false and why not.
-    bool LastSnapshot(const Record& record, std::string& bytes, QString& why) const;
+    // The text of a plain record (its base with its edits applied), or why not.
+    RecoveryFailure RebuildText(const Record& record, std::u16string& text) const;
+    // The RTF bytes of a rich record's last snapshot, or why not.
+    RecoveryFailure LastSnapshot(const Record& record, std::string& bytes) const;
     // Deletes a record for good (Discard, or once another record has taken its place).
     void DiscardRecord(const Record& record);
     // A damaged journal is renamed aside (".damaged") so it is reported once, and kept.
@@ -77,16 +76,19 @@ public:
     static int64_t NowMs();
 
 signals:
+    // Records are no longer kept: writing failed (what: the file, error: its errno), or the
+    // folder or lock could not be set up and a document was changed. Emitted once per run,
+    // on the main thread.
+    void Disabled(QString what, int error);
     // Writing failed (on the writer thread; delivered on the main thread).
     void WriteFailed(QString what, int error);
 
 private:
-    void ShowDisabled(const QString& what, int error);
+    void OnWriteFailed(const QString& what, int error);
     bool Claim(const std::string& session);
 
     const std::string program_;
     const DocumentKind kind_;
-    std::function<QWidget*()> parent_;
     std::string folder_;
     std::string session_;
     int lockFd_ = -1;

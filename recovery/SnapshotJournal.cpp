@@ -1,6 +1,6 @@
 #include "recovery/SnapshotJournal.h"
 
-#include "platform/FileIOPaths.h"
+#include "platform/files/FileIOPaths.h"
 
 #include <sys/stat.h>
 

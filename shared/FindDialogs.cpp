@@ -1,6 +1,6 @@
 #include "shared/FindDialogs.h"
 
-#include "platform/Application.h"
+#include "platform/app/Application.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

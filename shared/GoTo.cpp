@@ -1,6 +1,6 @@
 #include "shared/GoTo.h"
 
-#include "platform/StrToInt.h"
+#include "platform/app/StrToInt.h"
 
 namespace dz {
 

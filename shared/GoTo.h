@@ -2,7 +2,7 @@
 // The go-to-line operation of the Go to dialog, on any text area. Lines are the text area's
 // own: display lines while word wrap is on.
 
-#include "platform/CustomMemo.h"
+#include "platform/text/CustomMemo.h"
 
 #include <string>
 

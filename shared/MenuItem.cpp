@@ -1,6 +1,6 @@
 #include "shared/MenuItem.h"
 
-#include "platform/Application.h"
+#include "platform/app/Application.h"
 
 #include <QAction>
 #include <QMenu>

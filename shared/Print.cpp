@@ -1,8 +1,8 @@
 #include "shared/Print.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Printer.h"
-#include "platform/PrinterTextDevice.h"
+#include "platform/app/Dialogs.h"
+#include "platform/print/Printer.h"
+#include "platform/print/PrinterTextDevice.h"
 #include "shared/PrintLayout.h"
 #include "shared/PrintedLines.h"
 

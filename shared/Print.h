@@ -3,8 +3,8 @@
 // text area's lines, one printed line (or more, where a line is wider than the page) after
 // another, in the text area's font and font colour, on the printer object's current printer.
 
-#include "platform/Colors.h"
-#include "platform/CustomMemo.h"
+#include "platform/app/Colors.h"
+#include "platform/text/CustomMemo.h"
 
 #include <QFont>
 

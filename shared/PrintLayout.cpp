@@ -1,6 +1,6 @@
 #include "shared/PrintLayout.h"
 
-#include "platform/PrinterCharacters.h"
+#include "platform/print/PrinterCharacters.h"
 
 #include <algorithm>
 

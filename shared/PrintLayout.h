@@ -2,9 +2,9 @@
 // The printer's text device: lays written text out on pages, character by character, the
 // way the platform's printer text file does. Pure code over a small device interface, so
 // the rules can be exercised with a device of fixed metrics; the real device paints on the
-// printer (platform/PrinterTextDevice.h). All sizes are in device units (the printer's dots).
+// printer (platform/print/PrinterTextDevice.h). All sizes are in device units (the printer's dots).
 
-#include "platform/PrinterDevice.h"
+#include "platform/print/PrinterDevice.h"
 
 #include <cstddef>
 #include <string_view>

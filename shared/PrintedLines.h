@@ -2,7 +2,7 @@
 // The lines a print job prints, taken from a text area before the job starts, so the job
 // goes on unchanged whatever happens to the text area meanwhile.
 
-#include "platform/CustomMemo.h"
+#include "platform/text/CustomMemo.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // press. They do not beep themselves: each tells the caller whether its search failed, so
 // the forms give the beep and the routines stay testable without a display.
 
-#include "platform/CustomMemo.h"
+#include "platform/text/CustomMemo.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "shared/StatusLine.h"
 
-#include "platform/CustomMemo.h"
-#include "platform/Locale.h"
-#include "platform/MemoryStatus.h"
+#include "platform/text/CustomMemo.h"
+#include "platform/app/Locale.h"
+#include "platform/app/MemoryStatus.h"
 #include "presets/Presets.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "shared/Unit2.h"
 
-#include "platform/Application.h"
-#include "platform/CustomMemo.h"
-#include "platform/Dialogs.h"
+#include "platform/app/Application.h"
+#include "platform/text/CustomMemo.h"
+#include "platform/app/Dialogs.h"
 #include "presets/Presets.h"
 #include "shared/GoTo.h"
 

@@ -1,9 +1,9 @@
 #include "shared/Unit3.h"
 
-#include "platform/Application.h"
-#include "platform/Colors.h"
-#include "platform/Locale.h"
-#include "platform/MemoryStatus.h"
+#include "platform/app/Application.h"
+#include "platform/app/Colors.h"
+#include "platform/app/Locale.h"
+#include "platform/app/MemoryStatus.h"
 #include "resources/AboutLogo.h"
 
 #include <QEvent>

@@ -3,7 +3,7 @@
 //
 //   rtf_dump FILE
 
-#include "platform/rtf/RtfReader.h"
+#include "platform/text/rtf/RtfReader.h"
 
 #include <QFile>
 #include <cstdio>

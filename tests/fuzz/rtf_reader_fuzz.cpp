@@ -1,6 +1,6 @@
 // The RTF reader on arbitrary bytes: no crash, no hang, and a well-formed document.
 
-#include "platform/rtf/RtfReader.h"
+#include "platform/text/rtf/RtfReader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Whatever the reader makes of arbitrary bytes, the writer writes so that it reads back the same.
 
-#include "platform/rtf/RtfReader.h"
-#include "platform/rtf/RtfWriter.h"
+#include "platform/text/rtf/RtfReader.h"
+#include "platform/text/rtf/RtfWriter.h"
 
 #include <cstdint>
 #include <cstdio>

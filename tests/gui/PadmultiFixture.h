@@ -4,7 +4,7 @@
 
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit4.h"
-#include "platform/Application.h"
+#include "platform/app/Application.h"
 #include "presets/Presets.h"
 
 #include <QFile>

@@ -5,10 +5,10 @@
 
 #include "tests/support/ScriptedDialogs.h"
 #include "padsingle/Unit1.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/rich/TRichEdit.h"
-#include "platform/rtf/RtfReader.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/text/rich/TRichEdit.h"
+#include "platform/text/rtf/RtfReader.h"
 #include "presets/Presets.h"
 
 #include <QFile>

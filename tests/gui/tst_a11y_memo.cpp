@@ -2,8 +2,8 @@
 // text by ranges and by character, word, line and paragraph, caret and selection, edits
 // (honouring read-only and the typing limit), and the geometry of characters.
 
-#include "platform/edit/QtMetrics.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/QtMetrics.h"
+#include "platform/text/edit/TMemo.h"
 
 #include <QAccessible>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The About box of both editions: the memory figures, the keys, the frame and place, and
 // texts that fit whatever the language.
 
-#include "platform/Application.h"
+#include "platform/app/Application.h"
 #include "presets/Presets.h"
 #include "shared/LanguageTargets.h"
 #include "shared/Unit3.h"

@@ -1,6 +1,6 @@
 // The Find, Replace and Go to dialogs and the menu pictures, as widgets.
 #include "tests/support/ScriptedDialogs.h"
-#include "platform/Dialogs.h"
+#include "platform/app/Dialogs.h"
 #include "presets/Presets.h"
 #include "resources/ImageList.h"
 #include "shared/FindDialogs.h"

@@ -4,8 +4,8 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
-#include "platform/Dialogs.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/text/edit/TMemo.h"
 #include "shared/Beep.h"
 #include "shared/FindDialogs.h"
 #include "shared/MenuItem.h"

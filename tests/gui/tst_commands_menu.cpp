@@ -4,9 +4,9 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Timer.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/Timer.h"
+#include "platform/text/edit/TMemo.h"
 #include "resources/ImageList.h"
 #include "shared/FindDialogs.h"
 #include "shared/MenuItem.h"

@@ -5,8 +5,8 @@
 #include "PadmultiFixture.h"
 #include "PadsingleFixture.h"
 
-#include "platform/Dialogs.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/text/edit/TMemo.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -8,10 +8,10 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
-#include "platform/Dialogs.h"
-#include "platform/FileIO.h"
-#include "platform/FileIOPaths.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/files/FileIO.h"
+#include "platform/files/FileIOPaths.h"
+#include "platform/text/edit/TMemo.h"
 #include "shared/MenuItem.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The line queries of the edit-control contract, one table run on every text area that
 // implements it: the plain edit control and the rich text area.
 
-#include "platform/edit/TMemo.h"
-#include "platform/rich/TRichEdit.h"
+#include "platform/text/edit/TMemo.h"
+#include "platform/text/rich/TRichEdit.h"
 
 #include <QApplication>
 #include <QTest>

@@ -4,9 +4,9 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Errors.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/Errors.h"
+#include "platform/text/edit/TMemo.h"
 
 #include <QMdiArea>
 #include <QPointer>

@@ -6,8 +6,8 @@
 #include "PadmultiFixture.h"
 
 #include "padmulti/Unit5.h"
-#include "platform/Dialogs.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/text/edit/TMemo.h"
 #include "shared/MenuItem.h"
 
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 
 #include "PadmultiFixture.h"
 
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 #include "resources/ImageList.h"
 #include "shared/MenuItem.h"
 #include "shared/Unit2.h"

@@ -5,8 +5,8 @@
 #include "tests/support/WriteFault.h"
 #include "PadsingleFixture.h"
 
-#include "platform/FileIO.h"
-#include "platform/Timer.h"
+#include "platform/files/FileIO.h"
+#include "platform/app/Timer.h"
 #include "shared/MenuItem.h"
 #include "shared/Unit2.h"
 #include "shared/Unit3.h"

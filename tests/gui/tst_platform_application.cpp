@@ -1,6 +1,6 @@
-#include "platform/Application.h"
-#include "platform/Colors.h"
-#include "platform/Errors.h"
+#include "platform/app/Application.h"
+#include "platform/app/Colors.h"
+#include "platform/app/Errors.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QFontInfo>

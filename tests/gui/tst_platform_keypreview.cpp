@@ -1,6 +1,6 @@
-#include "platform/Application.h"
-#include "platform/Errors.h"
-#include "platform/KeyPreview.h"
+#include "platform/app/Application.h"
+#include "platform/app/Errors.h"
+#include "platform/app/KeyPreview.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

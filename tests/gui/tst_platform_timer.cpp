@@ -1,8 +1,8 @@
 #include "tests/support/ScriptedDialogs.h"
-#include "platform/Application.h"
-#include "platform/Errors.h"
-#include "platform/Timer.h"
-#include "platform/Dialogs.h"
+#include "platform/app/Application.h"
+#include "platform/app/Errors.h"
+#include "platform/app/Timer.h"
+#include "platform/app/Dialogs.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -3,10 +3,10 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
 
-#include "platform/Dialogs.h"
-#include "platform/Printer.h"
-#include "platform/PrinterTextDevice.h"
-#include "platform/edit/TMemo.h"
+#include "platform/app/Dialogs.h"
+#include "platform/print/Printer.h"
+#include "platform/print/PrinterTextDevice.h"
+#include "platform/text/edit/TMemo.h"
 #include "shared/MenuItem.h"
 
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "PadmultiFixture.h"
 
 #include "tests/support/ScriptedDialogs.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 #include "recovery/DocumentJournal.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/RecoveryService.h"

@@ -6,7 +6,7 @@
 #include "PadsingleFixture.h"
 
 #include "recovery/JournalWriter.h"
-#include "recovery/RecoveryQuestion.h"
+#include "shared/RecoveryQuestion.h"
 #include "recovery/RecoveryService.h"
 #include "recovery/SnapshotJournal.h"
 

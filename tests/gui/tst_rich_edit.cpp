@@ -2,8 +2,8 @@
 // wrap, the typing limit, pasting, the default character format, the display-line cache
 // through edits, and what assistive technologies read.
 
-#include "platform/rich/RichRtf.h"
-#include "platform/rich/TRichEdit.h"
+#include "platform/text/rich/RichRtf.h"
+#include "platform/text/rich/TRichEdit.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>

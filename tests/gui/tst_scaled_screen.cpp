@@ -2,8 +2,8 @@
 // question and error pictures, the menu pictures) come with as many pixels as the screen
 // shows for them, rather than a small bitmap blown up.
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
 #include "resources/AboutLogo.h"
 #include "resources/ImageList.h"
 

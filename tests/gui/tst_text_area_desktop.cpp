@@ -5,8 +5,8 @@
 // The primary selection exists only under X11: offscreen those cases are skipped, and
 // e2e.test_text_area_x11 runs this program under Xvfb, where none may be skipped.
 
-#include "platform/edit/TMemo.h"
-#include "platform/rich/TRichEdit.h"
+#include "platform/text/edit/TMemo.h"
+#include "platform/text/rich/TRichEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,7 +4,7 @@
 // command stops silently, as on a cancel); an error box the test never read through Errors()
 // fails it when the double goes away.
 
-#include "platform/Dialogs.h"
+#include "platform/app/Dialogs.h"
 
 #include <QString>
 #include <QStringList>

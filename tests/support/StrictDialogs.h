@@ -3,7 +3,7 @@
 // that did not script one neither waits on a real box until its timeout nor has an error
 // box swallowed unseen. Tests that expect dialogs install a ScriptedDialogs over it.
 
-#include "platform/Dialogs.h"
+#include "platform/app/Dialogs.h"
 
 namespace dz {
 

@@ -3,7 +3,7 @@
 // as long as the object lives. Faults at different steps may be set at the same time: each
 // object passes on what it does not fail to the calls installed before it.
 
-#include "platform/FileIO.h"
+#include "platform/files/FileIO.h"
 
 #include <cstddef>
 

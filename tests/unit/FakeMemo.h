@@ -4,7 +4,7 @@
 // the calls that copy the whole text, so tests can show that a routine never does. Positions
 // are clamped, and case folded, as the edit control does it.
 
-#include "platform/CustomMemo.h"
+#include "platform/text/CustomMemo.h"
 
 #include <QChar>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Loading a document file: decoding, line breaks made CR LF, zero bytes kept, chunk seams,
 // and the errors.
 
-#include "platform/Errors.h"
-#include "platform/edit/TextLoader.h"
+#include "platform/app/Errors.h"
+#include "platform/files/TextLoader.h"
 
 #include <QDir>
 #include <QFile>

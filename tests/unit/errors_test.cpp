@@ -1,4 +1,4 @@
-#include "platform/Errors.h"
+#include "platform/app/Errors.h"
 
 #include <gtest/gtest.h>
 

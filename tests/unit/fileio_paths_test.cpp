@@ -1,5 +1,5 @@
-#include "platform/FileIOPaths.h"
-#include "platform/edit/TextLoader.h"
+#include "platform/files/FileIOPaths.h"
+#include "platform/files/TextLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
-#include "platform/FileIO.h"
+#include "platform/app/Errors.h"
+#include "platform/files/FileIO.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/WriteFault.h"
 

@@ -1,6 +1,6 @@
 #include "shared/GoTo.h"
 
-#include "platform/Errors.h"
+#include "platform/app/Errors.h"
 #include "FakeMemo.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/Locale.h"
-#include "platform/MemoryStatus.h"
+#include "platform/app/Locale.h"
+#include "platform/app/MemoryStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading RTF as word processors write it, the plain-text fallback, and hostile input.
 
-#include "platform/rtf/RtfReader.h"
+#include "platform/text/rtf/RtfReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Writing a document and reading it back gives the same document, over generated texts.
 
-#include "platform/rtf/RtfReader.h"
-#include "platform/rtf/RtfWriter.h"
+#include "platform/text/rtf/RtfReader.h"
+#include "platform/text/rtf/RtfWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "shared/Search.h"
 
 #include "FakeMemo.h"
-#include "platform/edit/TMemo.h"
+#include "platform/text/edit/TMemo.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

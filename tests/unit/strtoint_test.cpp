@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
-#include "platform/StrToInt.h"
+#include "platform/app/Errors.h"
+#include "platform/app/StrToInt.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // redo sequences, positions kept off CR LF and surrogate pairs, word steps, and what the
 // listener hears of each change.
 
-#include "platform/CustomMemo.h"
-#include "platform/Errors.h"
-#include "platform/edit/TextEditor.h"
+#include "platform/text/CustomMemo.h"
+#include "platform/app/Errors.h"
+#include "platform/text/edit/TextEditor.h"
 
 #include <gtest/gtest.h>
 

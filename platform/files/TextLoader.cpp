@@ -1,0 +1,493 @@
+#include "platform/files/FileIOPaths.h"
+#include "platform/files/TextLoader.h"
+
+#include "platform/app/Errors.h"
+#include "platform/files/HugePages.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <utility>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace dz {
+
+namespace {
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Reset(-1); }
+    int Fd() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+    void Reset(int fd) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Reads up to size bytes (fewer only at the end of the file).
+size_t ReadFully(int fd, char* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError();
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+// Reads up to size bytes at offset (fewer only at the end of the file).
+size_t ReadAt(int fd, char* buffer, size_t size, size_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError();
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+// Where a chunk may end without splitting a UTF-8 sequence.
+size_t Utf8Cut(const char* data, size_t size) {
+    size_t cut = size;
+    for (size_t back = 0; back < 3 && cut > 0; ++back) {
+        const auto c = static_cast<unsigned char>(data[cut - 1]);
+        if (c < 0x80)
+            return cut; // ASCII ends nothing open
+        if (c >= 0xC0) {
+            // A lead byte: keep its sequence for the next chunk.
+            return cut - 1;
+        }
+        --cut; // a continuation byte: look further back for its lead
+    }
+    return size; // not a sequence we could complete; validation decides
+}
+
+// Writes decoded text into a range of the text's buffer with every line break made CR LF. A
+// CR at the very end of a piece is held back until the next piece shows whether an LF
+// follows it. Writing past the range's end (the file changed between the passes) is a read
+// error, never an overrun.
+struct Normaliser {
+    char16_t* Out;
+    char16_t* End;
+    bool PendingCr = false;
+
+    void Put(char16_t c) {
+        if (Out == End)
+            throw EReadError();
+        *Out++ = c;
+    }
+    void PutBreak() {
+        Put(u'\r');
+        Put(u'\n');
+    }
+    void Append(const char16_t* p, size_t n) {
+        size_t i = 0;
+        if (PendingCr && n > 0) {
+            PutBreak();
+            if (p[0] == u'\n')
+                i = 1;
+            PendingCr = false;
+        }
+        while (i < n) {
+#ifdef __SSE2__
+            // Eight characters at a time while no line break is among them and there is room.
+            const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
+            while (n - i >= 8 && End - Out >= 8) {
+                const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const int breaks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chars, cr), _mm_cmpeq_epi16(chars, lf)));
+                if (breaks) {
+                    const int k = __builtin_ctz(static_cast<unsigned>(breaks)) / 2;
+                    std::memcpy(Out, p + i, k * sizeof(char16_t));
+                    Out += k;
+                    i += k;
+                    break;
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), chars);
+                Out += 8;
+                i += 8;
+            }
+            if (i >= n)
+                break;
+#endif
+            const char16_t c = p[i++];
+            if (c == u'\r') {
+                if (i == n) {
+                    PendingCr = true;
+                    break;
+                }
+                PutBreak();
+                if (p[i] == u'\n')
+                    ++i;
+            } else if (c == u'\n') {
+                PutBreak();
+            } else {
+                Put(c);
+            }
+        }
+    }
+    void Finish() {
+        if (PendingCr)
+            PutBreak();
+        PendingCr = false;
+    }
+};
+
+// Counts the units a run of bytes gives once decoded with every line break made CR LF: in
+// UTF-8 every byte but a continuation byte gives one, a four-byte lead one more (a surrogate
+// pair); in Windows-1251 every byte gives one; a lone CR or LF gives one more (it becomes
+// CR LF). Sixteen bytes at a time.
+struct UnitCounter {
+    size_t NonContinuation = 0, FourByteLeads = 0, Crs = 0, Lfs = 0, Pairs = 0, Bytes = 0;
+    unsigned char Prev = 0;
+
+    void Add(const char* data, size_t n) {
+        if (n == 0)
+            return;
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        Pairs += Prev == '\r' && p[0] == '\n'; // a pair split between two runs
+        size_t i = 0;
+#ifdef __SSE2__
+        // Per-byte counters (a matching byte's mask is -1), summed every 255 blocks.
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+        const __m128i contLimit = _mm_set1_epi8(-64), four = _mm_set1_epi8(static_cast<char>(0xF0));
+        while (i + 17 <= n) {
+            __m128i cont = zero, leads = zero, crs = zero, lfs = zero, pairs = zero;
+            const size_t blocks = std::min<size_t>((n - i - 1) / 16, 255);
+            for (size_t b = 0; b < blocks; ++b, i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+                const __m128i isCr = _mm_cmpeq_epi8(v, cr);
+                // Continuation bytes 0x80..0xBF are -128..-65 as signed bytes.
+                cont = _mm_sub_epi8(cont, _mm_cmplt_epi8(v, contLimit));
+                leads = _mm_sub_epi8(leads, _mm_cmpeq_epi8(_mm_max_epu8(v, four), v));
+                crs = _mm_sub_epi8(crs, isCr);
+                lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(v, lf));
+                pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf)));
+            }
+            auto sum = [&zero](__m128i counts) {
+                const __m128i s = _mm_sad_epu8(counts, zero);
+                return static_cast<size_t>(_mm_cvtsi128_si32(s)) + static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+            };
+            NonContinuation += 16 * blocks - sum(cont);
+            FourByteLeads += sum(leads);
+            Crs += sum(crs);
+            Lfs += sum(lfs);
+            Pairs += sum(pairs);
+        }
+#endif
+        for (; i < n; ++i) {
+            const unsigned char c = p[i];
+            NonContinuation += (c & 0xC0) != 0x80;
+            FourByteLeads += c >= 0xF0;
+            Crs += c == '\r';
+            Lfs += c == '\n';
+            Pairs += c == '\r' && i + 1 < n && p[i + 1] == '\n';
+        }
+        Prev = p[n - 1];
+        Bytes += n;
+    }
+    size_t LoneBreaks() const { return Crs + Lfs - 2 * Pairs; }
+    size_t Utf8Units() const { return NonContinuation + FourByteLeads + LoneBreaks(); }
+    size_t Cp1251Units() const { return Bytes + LoneBreaks(); }
+};
+
+// A stretch of the file's bytes that is measured and decoded on its own (each on its own
+// thread): it starts where no line break or UTF-8 sequence is split.
+struct Part {
+    size_t Begin = 0, End = 0;
+    bool Utf8 = true;
+    UnitCounter Counter;
+    size_t Units(TextEncoding encoding) const {
+        return encoding == TextEncoding::Utf8 ? Counter.Utf8Units() : Counter.Cp1251Units();
+    }
+};
+
+// The first pass over a part: UTF-8 validity and the exact size, so the text's buffer is
+// reserved once, at the size it will have (a fixed share more would be three times too
+// much for Cyrillic or CJK).
+void MeasurePart(int fd, size_t chunkBytes, int maxLength, Part& part) {
+    std::vector<char> bytes(chunkBytes + 4);
+    size_t carry = 0;
+    for (size_t at = part.Begin; at < part.End;) {
+        const size_t got = ReadAt(fd, bytes.data() + carry, std::min(chunkBytes, part.End - at), at);
+        const size_t have = carry + got;
+        at += got;
+        const bool last = at >= part.End;
+        part.Counter.Add(bytes.data() + carry, got);
+        if (part.Utf8) {
+            const size_t use = last ? have : Utf8Cut(bytes.data(), have);
+            part.Utf8 = IsValidUtf8(bytes.data(), use);
+            carry = have - use;
+            if (carry)
+                std::copy(bytes.begin() + use, bytes.begin() + have, bytes.begin());
+        }
+        // The fewest units the text can give is already more than fits.
+        if (part.Counter.NonContinuation > static_cast<size_t>(maxLength))
+            throw EOutOfResources("Text exceeds memo capacity");
+    }
+    if (carry)
+        part.Utf8 = false; // the part ends inside a UTF-8 sequence
+}
+
+// The second pass over a part: decodes its bytes (known to be valid in the encoding) into
+// [out, end), which must come out exactly filled.
+void DecodePart(int fd, TextEncoding encoding, size_t chunkBytes, const Part& part, char16_t* out, char16_t* end) {
+    std::vector<char> bytes(chunkBytes + 4);
+    std::vector<char16_t> decoded(chunkBytes + 4);
+    Normaliser normaliser{out, end};
+    const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+    size_t carry = 0; // bytes of an unfinished sequence from the previous chunk
+    for (size_t at = part.Begin; at < part.End;) {
+        const size_t got = ReadAt(fd, bytes.data() + carry, std::min(chunkBytes, part.End - at), at);
+        const size_t have = carry + got;
+        at += got;
+        const bool last = at >= part.End;
+        size_t use = encoding == TextEncoding::Utf8 && !last ? Utf8Cut(bytes.data(), have) : have;
+        if (utf16)
+            use = have & ~size_t(1); // whole units; an odd byte waits for the next chunk
+        const size_t n = utf16 ? DecodeUtf16Into(bytes.data(), use, encoding == TextEncoding::Utf16BE, decoded.data())
+                         : encoding == TextEncoding::Utf8 ? DecodeUtf8Into(bytes.data(), use, decoded.data())
+                                                          : DecodeCp1251Into(bytes.data(), use, decoded.data());
+        normaliser.Append(decoded.data(), n);
+        carry = have - use;
+        if (carry)
+            std::copy(bytes.begin() + use, bytes.begin() + have, bytes.begin());
+    }
+    normaliser.Finish();
+    if (normaliser.Out != end)
+        throw EReadError(); // the file changed between the passes
+}
+
+// Where the file may be cut in two near its middle: just after an LF, or failing that before
+// a byte that neither continues a UTF-8 sequence nor follows a CR. 0 when there is no such
+// place near the middle (the file is then read as one part).
+size_t SplitPoint(int fd, size_t size) {
+    constexpr size_t Window = 1 << 16;
+    const size_t middle = size / 2;
+    std::vector<char> bytes(std::min(Window, size - middle));
+    const size_t got = ReadAt(fd, bytes.data(), bytes.size(), middle);
+    for (size_t i = 0; i < got; ++i)
+        if (bytes[i] == '\n')
+            return middle + i + 1 < size ? middle + i + 1 : 0;
+    for (size_t i = 1; i < got; ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80 && bytes[i - 1] != '\r')
+            return middle + i;
+    return 0;
+}
+
+// Runs fn(0) .. fn(count - 1) at once, each on its own thread but the first, and rethrows the
+// first failure.
+template <class Fn>
+void ForEachPart(size_t count, Fn&& fn) {
+    std::vector<std::exception_ptr> errors(count);
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < count; ++k)
+        threads.emplace_back([&, k] {
+            try {
+                fn(k);
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+        });
+    try {
+        fn(0);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+// Reserves the text's buffer at exactly units characters plus a little room for the first
+// edits, and gives it its length. Fresh memory is costly to touch first (the system zeroes
+// each page, and on a virtual machine the host backs it): the pages are asked for ahead, on
+// two threads, before the buffer is filled.
+void Size(std::u16string& out, size_t units) {
+    out.clear();
+    out.reserve(units + std::min<size_t>(units / 64, 1 << 20) + 4096);
+    AdviseHugePages(out);
+#ifdef __linux__
+    constexpr int PopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14
+    const size_t page = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(out.data() + units)) & ~(page - 1);
+    if (units >= DefaultSplitBytes && end > begin) {
+        const uintptr_t middle = (begin + (end - begin) / 2) & ~(page - 1);
+        const uintptr_t from[2] = {begin, middle}, to[2] = {middle, end};
+        // Only a hint: where the system cannot, the pages come as the text is written.
+        ForEachPart(2, [&](size_t k) {
+            ::madvise(reinterpret_cast<void*>(from[k]), to[k] - from[k], PopulateWrite);
+        });
+    }
+#endif
+    out.resize(units);
+}
+
+// Copies a stream that cannot seek (a pipe, a character device) into an anonymous memory
+// file, which can, so it is decoded like any file. Stops once it holds more bytes than a
+// text of maxLength units can come from, so an endless device ends with the capacity error.
+int CopyToMemoryFile(int fd, int maxLength, size_t chunkBytes, size_t& size) {
+    FileHandle memory(::memfd_create("dadodez-load", MFD_CLOEXEC));
+    if (memory.Fd() < 0)
+        throw EReadError();
+    std::vector<char> bytes(chunkBytes);
+    size = 0;
+    size_t units = 0;
+    for (;;) {
+        const size_t got = ReadFully(fd, bytes.data(), bytes.size());
+        for (size_t done = 0; done < got;) {
+            const ssize_t put = ::write(memory.Fd(), bytes.data() + done, got - done);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EReadError();
+            }
+            done += static_cast<size_t>(put);
+        }
+        size += got;
+        // Every byte but a UTF-8 continuation byte gives at least one unit, whatever the
+        // encoding turns out to be: stop as soon as those are more than fit.
+        for (size_t i = 0; i < got; ++i)
+            units += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+        if (units > static_cast<size_t>(maxLength))
+            throw EOutOfResources("Text exceeds memo capacity");
+        if (got < bytes.size())
+            break;
+    }
+    return memory.Release();
+}
+
+} // namespace
+
+LoadedText LoadTextFile(const QString& path, int maxLength) {
+    return detail::LoadTextFileInChunks(path, maxLength, DefaultChunkBytes, DefaultSplitBytes);
+}
+
+LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes, size_t splitBytes) {
+    chunkBytes = std::max<size_t>(chunkBytes, 4); // room for one whole UTF-8 sequence
+    // The path's bytes as the system gave them (see FileIOPaths.h), not Qt's spelling.
+    const QString fullPath = AbsoluteNativePath(path);
+    const std::string native = NativePath(fullPath);
+    const std::string shown = PathForDisplay(fullPath).toStdString();
+    // Non-blocking, so opening a named pipe does not wait for a writer to come along.
+    FileHandle file(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Fd() < 0)
+        throw EFOpenError(shown, SystemErrorText(errno));
+    struct stat info {};
+    if (::fstat(file.Fd(), &info) != 0)
+        throw EFOpenError(shown, SystemErrorText(errno));
+    if (S_ISDIR(info.st_mode))
+        throw EFOpenError(shown, SystemErrorText(EISDIR));
+    ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
+    size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    if (!S_ISREG(info.st_mode))
+        file.Reset(CopyToMemoryFile(file.Fd(), maxLength, chunkBytes, size));
+    // Every UTF-16 unit comes from at most three bytes, so a file this large cannot fit.
+    if (size / 3 > static_cast<size_t>(maxLength))
+        throw EOutOfResources("Text exceeds memo capacity");
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(file.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+
+    LoadedText result;
+    // A UTF-16 byte-order mark decides at once; otherwise UTF-8 when it is valid throughout.
+    char head[2];
+    if (size >= 2 && ::pread(file.Fd(), head, 2, 0) == 2 && DetectUtf16(head, size, result.Encoding)) {
+        Part whole;
+        whole.End = size;
+        const size_t units = size / 2;
+        // A lone line break gives one unit more; they are only known once decoded.
+        std::vector<char16_t> decoded(chunkBytes / 2 + 2);
+        std::vector<char> bytes(chunkBytes + 2);
+        size_t lone = 0, carry = 0;
+        char16_t prev = 0;
+        const bool bigEndian = result.Encoding == TextEncoding::Utf16BE;
+        for (size_t at = 0; at < size;) {
+            const size_t got = ReadAt(file.Fd(), bytes.data() + carry, std::min(chunkBytes, size - at), at);
+            at += got;
+            const size_t have = carry + got;
+            const size_t n = DecodeUtf16Into(bytes.data(), have & ~size_t(1), bigEndian, decoded.data());
+            for (size_t i = 0; i < n; ++i) {
+                const char16_t c = decoded[i];
+                lone += (c == u'\n' && prev != u'\r') || (prev == u'\r' && c != u'\n');
+                prev = c;
+            }
+            carry = have & 1;
+            if (carry)
+                bytes[0] = bytes[have - 1];
+        }
+        lone += prev == u'\r';
+        const size_t total = units + lone;
+        if (total > static_cast<size_t>(maxLength))
+            throw EOutOfResources("Text exceeds memo capacity");
+        Size(result.Text, total);
+        DecodePart(file.Fd(), result.Encoding, chunkBytes, whole, result.Text.data(), result.Text.data() + total);
+        return result;
+    }
+
+    // Two parts, measured and then decoded side by side, when the file is large enough to
+    // make the second thread worth its start.
+    std::vector<Part> parts(1);
+    parts[0].End = size;
+    if (size >= splitBytes) {
+        if (const size_t split = SplitPoint(file.Fd(), size)) {
+            parts.resize(2);
+            parts[0].End = parts[1].Begin = split;
+            parts[1].End = size;
+        }
+    }
+    const int fd = file.Fd();
+    ForEachPart(parts.size(), [&](size_t k) { MeasurePart(fd, chunkBytes, maxLength, parts[k]); });
+    bool utf8 = true;
+    for (const Part& p : parts)
+        utf8 = utf8 && p.Utf8;
+    result.Encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1251;
+    std::vector<size_t> starts{0};
+    for (const Part& p : parts)
+        starts.push_back(starts.back() + p.Units(result.Encoding));
+    const size_t units = starts.back();
+    if (units > static_cast<size_t>(maxLength))
+        throw EOutOfResources("Text exceeds memo capacity");
+    Size(result.Text, units);
+    char16_t* const text = result.Text.data();
+    ForEachPart(parts.size(), [&](size_t k) {
+        DecodePart(fd, result.Encoding, chunkBytes, parts[k], text + starts[k], text + starts[k + 1]);
+    });
+    return result;
+}
+
+} // namespace dz

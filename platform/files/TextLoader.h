@@ -1,0 +1,43 @@
+#pragma once
+// Reading a document file into the text a TMemo holds: the bytes decoded (UTF-8 when the
+// whole file is valid UTF-8, otherwise Windows-1251) and every line break made CR LF. The file
+// is read twice in chunks (measured, then decoded straight into a buffer of the text's exact
+// size), so a large file never sits in memory twice.
+
+#include "platform/files/TextCodec.h"
+
+#include <QString>
+#include <cstddef>
+#include <string>
+
+namespace dz {
+
+// The most characters the plain text area holds, unless it is given another capacity.
+constexpr int PlainTextCapacity = 0x1FFFFFFF;
+
+struct LoadedText {
+    std::u16string Text;
+    TextEncoding Encoding = TextEncoding::Utf8;
+};
+
+// Opens the file for reading (others may read it too) and reads all of it. A CR LF pair
+// stays, a lone CR and a lone LF each become CR LF; zero bytes and whatever follows them are
+// kept. Throws EFOpenError(full path, system text) when the file cannot be opened,
+// EReadError when reading fails midway, and EOutOfResources("Text exceeds memo capacity")
+// as soon as the text grows beyond maxLength characters.
+LoadedText LoadTextFile(const QString& path, int maxLength = PlainTextCapacity);
+
+// The file is read in chunks of this many bytes.
+constexpr size_t DefaultChunkBytes = 1 << 20;
+// A file of at least this many bytes is cut in two near its middle (at a line end where
+// there is one), and the halves are measured and decoded side by side on two threads.
+constexpr size_t DefaultSplitBytes = size_t(4) << 20;
+
+namespace detail {
+// LoadTextFile with the chunk size given (at least 4) and the size from which the file is cut
+// in two, so tests can put a seam anywhere.
+LoadedText LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes,
+                                size_t splitBytes = DefaultSplitBytes);
+} // namespace detail
+
+} // namespace dz

@@ -1,0 +1,59 @@
+#pragma once
+// Character advances of a Qt font for the wrap, shared by every control using that font, and
+// the text layout of lines that need shaping (built the same way for wrapping and drawing).
+
+#include "platform/text/edit/WrapEngine.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <memory>
+
+class QPainter;
+class QColor;
+class QTextLayout;
+
+namespace dz {
+
+class QtMetrics : public TextMetrics {
+public:
+    // The metrics of font (kerning off, so a run draws exactly as its advances add up).
+    static std::shared_ptr<QtMetrics> For(const QFont& font);
+    // The font as the control draws it.
+    static QFont DrawingFont(const QFont& font);
+
+    explicit QtMetrics(const QFont& font);
+    const QFont& Font() const { return font_; }
+    qreal Ascent() const { return ascent_; }
+    int LineHeight() const { return lineHeight_; }
+
+    // The small font of control-character labels, and a label's box width in pixels.
+    const QFont& LabelFont() const { return labelFont_; }
+    // Draws the box of control character c with its top left at (x, top).
+    void DrawControl(QPainter& painter, qreal x, qreal top, char16_t c, const QColor& color);
+
+    int ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) override;
+    std::unique_ptr<ShapedRun> Shape(std::u16string_view run) override;
+    // The layout of a run this class shaped, for drawing it.
+    static const QTextLayout& LayoutOf(const ShapedRun& run);
+    // Lays out a whole hard line (control characters made visible); wrapped at width when
+    // width > 0, else one line.
+    void Layout(QTextLayout& layout, std::u16string_view line, float width) const;
+
+protected:
+    float Measure(char16_t c) override;
+
+private:
+    QFont font_;
+    QFont labelFont_;
+    QFontMetricsF metrics_;
+    qreal ascent_;
+    int lineHeight_;
+};
+
+// The text given to a layout: control characters replaced by a visible square.
+QString VisibleText(std::u16string_view text);
+// The label of a control character: its ASCII name ("NUL", "CR", "ESC"...) or hex for C1.
+QString ControlLabel(char16_t c);
+
+} // namespace dz

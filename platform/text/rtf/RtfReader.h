@@ -1,0 +1,31 @@
+#pragma once
+// Reading a document file's bytes into the model, as the rich text area streams a file in.
+
+#include "platform/text/rtf/RtfDocument.h"
+
+#include <QByteArray>
+
+namespace dz {
+
+// Bytes that start with "{\rtf" are read as RTF: what word processors write, with unknown
+// control words and destinations skipped, \'hh decoded in the declared code page, \uN with
+// \ucN, fonts, sizes, styles, colours and alignment. A document that breaks off (unbalanced
+// or truncated) keeps what was read up to the break. Anything else, and broken RTF of which
+// nothing could be read, is plain text: decoded as the editor decodes text files (UTF-8 when
+// valid, else Windows-1251) with every lone CR or LF made CR LF, in one default format.
+// One paragraph mark at the very end of an RTF document does not add an empty paragraph.
+// Hostile input is safe: bounded nesting, tables and numbers, linear time.
+// Throws ELoadStreamError ("Failed to Load Stream") when the text is too large to hold.
+RtfDocument ReadRtf(const QByteArray& bytes);
+
+// The strict RTF reader under ReadRtf. Returns false (document empty) when the bytes do not
+// start an RTF document or when the document broke off before any text was read.
+bool ParseRtf(const char* data, size_t size, RtfDocument& document);
+
+// The plain-text reading of ReadRtf's fallback.
+RtfDocument ReadPlainText(const QByteArray& bytes);
+
+// The most characters a text may hold (the rich text area's largest length limit).
+constexpr qsizetype MaxRtfTextLength = 2147483632;
+
+} // namespace dz
