@@ -16,6 +16,7 @@ cp doc.txt doc.orig
 records() { compgen -G "$RECOVERY/*.journal" || true; }
 leftovers() { compgen -G "$RECOVERY/*" || true; }
 has_records() { [ -n "$(records)" ]; }
+no_records() { [ -z "$(records)" ]; }
 killed() {
     kill -KILL "$1"
     wait "$1" 2>/dev/null || true
@@ -98,7 +99,8 @@ e2e_poll question_up || e2e_fail "no recovery question after Later"
 question=$(find_window "$E2E_PID" '^Recover unsaved work$')
 e2e_keys "$question" alt+d
 e2e_poll no_question || e2e_fail "the question stayed"
-[ -z "$(records)" ] || e2e_fail "Discard left: $(leftovers)"
+# The question's window goes before the records do.
+e2e_poll no_records || e2e_fail "Discard left: $(leftovers)"
 e2e_keys "$frame" alt+F4
 e2e_wait_exit "$E2E_PID"
 [ -z "$(leftovers)" ] || e2e_fail "left after Discard and exit: $(leftovers)"

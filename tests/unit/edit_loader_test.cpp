@@ -72,7 +72,7 @@ TEST(EditLoader, SeamsBetweenChunksLoseNothing) {
                                               << before << " bytes");
             const std::string bytes = std::string(before, 'a') + sequence + "\r\nz";
             const LoadedText loaded =
-                detail::LoadTextFileInChunks(Write(dir, bytes), TMemo::DefaultCapacity, Chunk);
+                detail::LoadTextFileInChunks(Write(dir, bytes), PlainTextCapacity, Chunk);
             EXPECT_EQ(loaded.Encoding, TextEncoding::Utf8);
             EXPECT_EQ(loaded.Text, U(bytes));
         }
@@ -81,7 +81,7 @@ TEST(EditLoader, SeamsBetweenChunksLoseNothing) {
         SCOPED_TRACE(::testing::Message() << "CR LF after " << before << " bytes");
         const std::string bytes = std::string(before, 'a') + "\r\n" + std::string(Chunk, 'b') + "\xff";
         const LoadedText loaded =
-            detail::LoadTextFileInChunks(Write(dir, bytes), TMemo::DefaultCapacity, Chunk);
+            detail::LoadTextFileInChunks(Write(dir, bytes), PlainTextCapacity, Chunk);
         EXPECT_EQ(loaded.Encoding, TextEncoding::Windows1251);
         EXPECT_EQ(loaded.Text,
                   std::u16string(before, u'a') + u"\r\n" + std::u16string(Chunk, u'b') + u"\u044F");
@@ -211,9 +211,9 @@ TEST(EditLoader, AFileCutInTwoLoadsAsOneWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString path = Write(dir, c.Bytes);
-        const LoadedText whole = detail::LoadTextFileInChunks(path, TMemo::DefaultCapacity, DefaultChunkBytes, SIZE_MAX);
+        const LoadedText whole = detail::LoadTextFileInChunks(path, PlainTextCapacity, DefaultChunkBytes, SIZE_MAX);
         for (size_t chunk : {size_t(4), size_t(7), DefaultChunkBytes}) {
-            const LoadedText halves = detail::LoadTextFileInChunks(path, TMemo::DefaultCapacity, chunk, 1);
+            const LoadedText halves = detail::LoadTextFileInChunks(path, PlainTextCapacity, chunk, 1);
             EXPECT_EQ(halves.Encoding, whole.Encoding) << "chunk " << chunk;
             EXPECT_EQ(halves.Text, whole.Text) << "chunk " << chunk;
         }
@@ -222,5 +222,5 @@ TEST(EditLoader, AFileCutInTwoLoadsAsOneWhole) {
     std::u16string expected;
     for (char c : lines)
         expected += c == '\n' && (expected.empty() || expected.back() != u'\r') ? std::u16string(u"\r\n") : std::u16string(1, char16_t(c));
-    EXPECT_EQ(detail::LoadTextFileInChunks(Write(dir, lines), TMemo::DefaultCapacity, 16, 1).Text, expected);
+    EXPECT_EQ(detail::LoadTextFileInChunks(Write(dir, lines), PlainTextCapacity, 16, 1).Text, expected);
 }
