@@ -1,20 +1,21 @@
-// The recovery journal while typing into a large document: padmulti's frame with recovery on
-// (offscreen), a 100 MB file opened in it, then 1,000 characters typed as key presses, one
-// every 5 ms, with the event loop running. Prints the bytes the program wrote while typing
-// (write() calls, from /proc/self/io), what the recovery folder holds afterwards (journal
-// bytes, and whether the base is a hard link or a copy), and the longest pause of the event
-// loop during the typing and the writes it caused. See bench/README.md.
+// The recovery journal while typing into a large document: padmulti's frame with a 100 MB text
+// file, or padsingle's window with a 10 MB RTF file (--padsingle), recovery on (offscreen);
+// once the file is loaded and its base copied, 1,000 characters are typed as key presses in
+// the middle of the text, one every 5 ms, with the event loop running. Prints the bytes the
+// program wrote while typing (write() calls, from /proc/self/io), what the recovery folder
+// holds afterwards (journal bytes, and the base: a copy of the file made once, at the load),
+// and the longest pause of the event loop during the typing and the writes it caused. See
+// bench/README.md.
 //
-//     recovery_bench [--state DIR] [--size MB] [--off]
+//     recovery_bench [--padsingle] [--state DIR] [--size MB] [--off]
 //
 // --off: the same typing without recovery, for the pause it has anyway.
-//
-// The file and, unless --state names another, the state folder are in one temporary folder,
-// so the base is a hard link; --state on another file system shows the one-time copy.
 
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit4.h"
+#include "padsingle/Unit1.h"
 #include "platform/text/edit/TMemo.h"
+#include "platform/text/rich/TRichEdit.h"
 #include "recovery/DocumentJournal.h"
 #include "recovery/RecoveryService.h"
 
@@ -26,10 +27,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -52,18 +52,29 @@ std::string Lines(size_t size) {
     return text;
 }
 
+// An RTF document of about size bytes: paragraphs of words, every fifth one bold.
+std::string RtfParagraphs(size_t size) {
+    std::string text = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    text.reserve(size + 200);
+    for (int i = 0; text.size() < size; ++i)
+        text += "P" + std::to_string(i) + ": the quick {\\b brown} fox jumps over the lazy dog\\par\n";
+    return text + "}";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QString state;
-    long long megabytes = 100;
-    bool off = false;
+    long long megabytes = -1;
+    bool off = false, rich = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--off")
             off = true;
+        else if (argument == "--padsingle")
+            rich = true;
         else if (argument == "--state" && i + 1 < argc)
             state = QString::fromLocal8Bit(argv[++i]);
         else if (argument == "--size" && i + 1 < argc)
@@ -74,25 +85,48 @@ int main(int argc, char** argv) {
         state = dir.filePath("state");
     qputenv("XDG_STATE_HOME", QFile::encodeName(state));
     qputenv("DADODEZ_PRESETS", QFile::encodeName(dir.filePath("presets.dat")));
-    const QString path = dir.filePath("big.txt");
+    if (megabytes < 0)
+        megabytes = rich ? 10 : 100;
+    const QString path = dir.filePath(rich ? "big.rtf" : "big.txt");
     {
         std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
-        out << Lines(size_t(megabytes) << 20);
+        out << (rich ? RtfParagraphs(size_t(megabytes) << 20) : Lines(size_t(megabytes) << 20));
     }
 
     QApplication app(argc, argv);
-    TForm1 frame;
-    if (!off)
-        frame.EnableRecovery();
-    frame.show();
-    while (!frame.StartupDone)
-        app.processEvents(QEventLoop::AllEvents, 10);
-    frame.OpenDocument(path);
-    TForm4* document = frame.ActiveDocument();
-    document->Memo1->FinishWrap();
-    document->Memo1->SetFocus();
-    document->Memo1->SetSelStart(document->Memo1->TextLength() / 2);
+    std::unique_ptr<TForm1> frame;
+    std::unique_ptr<padsingle::TForm1> form;
+    QWidget* target = nullptr;
+    std::shared_ptr<dz::recovery::RecoveryService> recovery;
+    if (rich) {
+        form = std::make_unique<padsingle::TForm1>();
+        if (!off)
+            form->EnableRecovery();
+        form->show();
+        app.processEvents();
+        form->OpenDocument(path);
+        form->memo1->SetFocus();
+        form->memo1->SetSelStart(form->memo1->TextLength() / 2);
+        target = form->memo1;
+        recovery = form->Recovery;
+    } else {
+        frame = std::make_unique<TForm1>();
+        if (!off)
+            frame->EnableRecovery();
+        frame->show();
+        while (!frame->StartupDone)
+            app.processEvents(QEventLoop::AllEvents, 10);
+        frame->OpenDocument(path);
+        TForm4* document = frame->ActiveDocument();
+        document->Memo1->FinishWrap();
+        document->Memo1->SetFocus();
+        document->Memo1->SetSelStart(document->Memo1->TextLength() / 2);
+        target = document->Memo1;
+        recovery = frame->Recovery;
+    }
     app.processEvents();
+    if (recovery)
+        recovery->Writer().Wait(); // the base, copied once at the load
 
     const long long before = WrittenBytes();
     constexpr int Characters = 1000;
@@ -116,8 +150,8 @@ int main(int argc, char** argv) {
         const QChar letter = QChar(u'a' + typed % 26);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A + typed % 26, Qt::NoModifier, QString(letter));
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + typed % 26, Qt::NoModifier, QString(letter));
-        QApplication::sendEvent(document->Memo1, &press);
-        QApplication::sendEvent(document->Memo1, &release);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
         if (++typed == Characters) {
             typing.stop();
             // Long enough for the last edits to be written and synced.
@@ -126,30 +160,29 @@ int main(int argc, char** argv) {
     });
     typing.start(5);
     app.exec();
-    if (frame.Recovery)
-        frame.Recovery->Writer().Wait();
+    if (recovery)
+        recovery->Writer().Wait();
     const long long written = WrittenBytes() - before;
 
     long long journal = 0;
     QString base = QStringLiteral("none");
-    const std::string folder = frame.Recovery ? frame.Recovery->Folder() : std::string("/nonexistent");
+    const std::string folder = recovery ? recovery->Folder() : std::string("/nonexistent");
     for (const QFileInfo& info : QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files)) {
-        struct stat st {};
-        ::stat(QFile::encodeName(info.filePath()).constData(), &st);
         if (info.fileName().endsWith(".journal"))
             journal += info.size();
         else if (info.fileName().endsWith(".base"))
-            base = st.st_nlink > 1 ? QStringLiteral("hard link to the file (0 bytes written)")
-                                   : QStringLiteral("copy of %1 bytes").arg(info.size());
+            base = QStringLiteral("copy of %1 bytes, made at the load").arg(info.size());
     }
-    std::printf("document          %lld MB, %d characters typed, one every 5 ms\n", megabytes, typed);
+    std::printf("document          %lld MB %s, %d characters typed, one every 5 ms\n", megabytes,
+                rich ? "RTF in padsingle" : "text in padmulti", typed);
     std::printf("written by write() while typing: %lld bytes\n", written);
     std::printf("recovery journal  %lld bytes\n", journal);
     std::printf("recovery base     %s\n", qPrintable(base));
     std::printf("longest pause of the event loop: %.1f ms\n", longest / 1e6);
-    std::printf("text length check: %s\n",
-                document->Memo1->TextLength() > 0 ? "ok" : "empty");
-    for (TForm4* open : frame.Documents())
-        open->Memo1->SetModified(false);
+    if (frame)
+        for (TForm4* open : frame->Documents())
+            open->Memo1->SetModified(false);
+    if (form)
+        form->memo1->SetModified(false);
     return 0;
 }

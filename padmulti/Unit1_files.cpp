@@ -94,7 +94,14 @@ void TForm1::Open1Click() {
 
 void TForm1::OpenDocument(const QString& fullPath) {
     TForm4* document = CreateDocument();
-    document->LoadFile(fullPath);
+    try {
+        document->LoadFile(fullPath);
+    } catch (const dz::EAbort&) {
+        // A slow read the user cancelled: the command leaves nothing behind.
+        document->Memo1->SetModified(false);
+        delete document;
+        throw;
+    }
     document->FileName = fullPath;
     document->SetCaption(DisplayName(fullPath));
     document->Memo1->SetReadOnly(false); // the dialog's read-only box is hidden: never ticked

@@ -1,5 +1,7 @@
 #include "padsingle/Unit1.h"
 
+#include "platform/files/FileIOPaths.h"
+
 #include "platform/app/KeyPreview.h"
 #include "platform/app/Application.h"
 #include "platform/text/rich/TRichEdit.h"
@@ -20,7 +22,7 @@ namespace padsingle {
 TForm1* Form1 = nullptr;
 const QString Untitled = QStringLiteral("untitled");
 
-QString DisplayName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString DisplayName(const QString& path) { return dz::PathForDisplay(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)); }
 
 QString CaptionFor(const QString& fileName) {
     return DisplayName(fileName) + QStringLiteral(" - Tevrin Dadodez");
@@ -93,12 +95,12 @@ void TForm1::FormCreate() {
     FileName = Untitled;
     const QString argument = arguments_.value(0);
     if (!argument.isEmpty()) {
-        FileName = QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+        FileName = dz::AbsoluteNativePath(argument);
         // A file that is there but cannot be loaded (unreadable, too large) is not this text's:
         // a Save must not replace it with the empty text. A file that does not exist yet
         // keeps its name, so the first Save creates it. Creation goes on either way, so the
         // window is usable and its presets are read.
-        if (!dz::TApplication::Guard([this] { LoadDocument(FileName); }) && QFileInfo::exists(FileName))
+        if (!dz::TApplication::Guard([this] { LoadDocument(FileName); }) && dz::NativePathExists(FileName))
             FileName = Untitled;
     }
     setWindowTitle(CaptionFor(FileName));

@@ -24,8 +24,8 @@ class TTimer;
 } // namespace dz
 
 namespace dz::recovery {
+class DocumentJournal;
 class RecoveryService;
-class SnapshotJournal;
 } // namespace dz::recovery
 
 class QStatusBar;
@@ -129,7 +129,7 @@ public:
     // The question about records left by runs that have ended: Recover, Discard or Later.
     void OfferRecovery();
     std::shared_ptr<dz::recovery::RecoveryService> Recovery;
-    dz::recovery::SnapshotJournal* Journal = nullptr; // owned by the window
+    dz::recovery::DocumentJournal* Journal = nullptr; // owned by the window
 
     // --- appearance (Unit1_view.cpp) ----------------------------------------------------
     void Font1Click();

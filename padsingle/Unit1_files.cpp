@@ -4,59 +4,104 @@
 #include "padsingle/Unit1.h"
 
 #include "platform/app/Errors.h"
+#include "platform/files/DocumentFile.h"
 #include "platform/files/FileIO.h"
+#include "platform/files/FileIOPaths.h"
 #include "platform/text/rich/RichRtf.h"
 #include "platform/text/rich/TRichEdit.h"
+#include "platform/text/rtf/RtfErrors.h"
 #include "platform/text/rtf/RtfReader.h"
 #include "platform/text/rtf/RtfWriter.h"
-#include "recovery/SnapshotJournal.h"
+#include "recovery/DocumentJournal.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 namespace padsingle {
 
 namespace {
+
 // The folder a file dialog opens in for a path.
-QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+QString FolderOf(const QString& path) { return dz::AbsoluteNativePath(path).section(QLatin1Char('/'), 0, -2); }
+
+// The largest document file read: far more than any text the area can hold comes from, so
+// only a file that could never load is refused before it is read.
+constexpr size_t MaxDocumentBytes = size_t(4) << 30;
+
+// The path as the failure texts quote it.
+std::string Shown(const QString& path) { return dz::PathForDisplay(dz::AbsoluteNativePath(path)).toStdString(); }
+
+// Reads a document file's bytes: a regular file where it lies, a pipe or a device off the
+// window's thread and only up to the bound. "Cannot open file %s" when it cannot be opened,
+// "Failed to Load Stream" when its contents cannot be read or are too large.
+std::string ReadDocumentBytes(const QString& path) {
+    dz::ReadBound bound;
+    bound.Limit = MaxDocumentBytes;
+    const dz::OpenedDocument opened = dz::OpenDocumentFile(dz::NativePath(path), bound);
+    if (opened.FailedAt == dz::FileStep::Open)
+        throw dz::Exception("Cannot open file " + Shown(path));
+    std::string bytes;
+    if (!opened || opened.Size > MaxDocumentBytes || !opened.ReadAll(bytes))
+        throw dz::ELoadStreamError();
+    return bytes;
+}
+
+// Writes through the safe writer: "Cannot create file %s" when the file cannot be created
+// or replaced, "Failed to Save Stream" when writing stops short (with where the old contents
+// are kept, when a rewrite in place could not put them back).
+void WriteDocumentBytes(const QString& path, const QByteArray& bytes) {
+    const dz::FileResult written =
+        dz::TryWriteFileSafely(dz::NativePath(path), bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (written.FailedAt == dz::FileStep::Create)
+        throw dz::Exception("Cannot create file " + Shown(path));
+    if (!written.KeptCopy.empty())
+        throw dz::Exception(std::string(dz::ESaveStreamError().what()) + ". The old contents of \"" + Shown(path) +
+                            "\" are kept in \"" + written.KeptCopy + "\"");
+    if (!written)
+        throw dz::ESaveStreamError();
+}
+
 } // namespace
 
 void TForm1::LoadDocument(const QString& fullPath) {
     // Read and parsed whole before the text area is touched, so a failure changes nothing.
     dz::RtfDocument document;
     {
-        const std::string bytes = dz::ReadWholeFile(QFile::encodeName(fullPath).toStdString());
+        const std::string bytes = ReadDocumentBytes(fullPath);
         document = dz::ReadRtf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
+    // The loaded text is no edit: the file becomes the base the record's edits apply to.
+    if (Journal)
+        Journal->BeginLoad();
     dz::LoadRtfDocument(*memo1, document);
     memo1->SetMaxLength(dz::TRichEdit::Capacity);
     if (Journal)
-        Journal->Clean(fullPath);
+        Journal->Loaded(fullPath);
 }
 
 void TForm1::SaveDocument(const QString& path) {
-    const QByteArray bytes = dz::WriteRtf(dz::SaveRtfDocument(*memo1));
-    dz::WriteFileSafely(QFile::encodeName(path).toStdString(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    WriteDocumentBytes(path, dz::WriteRtf(dz::SaveRtfDocument(*memo1)));
     if (Journal)
-        Journal->Clean(path);
+        Journal->Saved(path);
 }
 
 void TForm1::Create1Click() {
     if (memo1->Modified())
         AskToSave();
+    if (Journal)
+        Journal->BeginLoad();
     memo1->SetText({});
     memo1->SetModified(false);
     if (Journal)
-        Journal->Clean(Untitled);
+        Journal->Loaded(Untitled);
     FileName = Untitled;
     setWindowTitle(CaptionFor(FileName));
 }
 
 void TForm1::Open1Click() {
     AskToSave();
-    const std::optional<QString> chosen = dz::Dialogs().OpenFile(this, OpenDialog1);
+    std::optional<QString> chosen = dz::Dialogs().OpenFile(this, OpenDialog1);
     if (!chosen)
         return;
+    *chosen = dz::PathFromDialog(*chosen);
     OpenDialog1.FileName = *chosen;
     OpenDialog1.InitialDir = FolderOf(*chosen);
     OpenDocument(*chosen);
@@ -85,9 +130,10 @@ bool TForm1::SaveAs() {
         options.InitialDir = FolderOf(FileName);
         options.FileName = FileName;
     }
-    const std::optional<QString> chosen = dz::Dialogs().SaveFile(this, options);
+    std::optional<QString> chosen = dz::Dialogs().SaveFile(this, options);
     if (!chosen)
         return false;
+    *chosen = dz::PathFromDialog(*chosen);
     // Exactly the name chosen: no extension is added, and the dialog asked no question.
     SaveDocument(*chosen);
     SaveDialog1.InitialDir = FolderOf(*chosen);

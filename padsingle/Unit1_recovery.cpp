@@ -1,6 +1,7 @@
-// TForm1: the recovery of unsaved work. While the text has unsaved changes a snapshot of it
-// is kept as a recovery record (recovery/); once the window is up, the records of runs that
-// ended without saving are offered back: the first replaces the untitled empty text, the
+// TForm1: the recovery of unsaved work. While the text has unsaved changes a recovery record
+// keeps its edits against the RTF file last loaded or saved (recovery/): the characters of
+// every edit, the formatting as that file holds it. Once the window is up, the records of runs
+// that ended without saving are offered back: the first replaces the untitled empty text, the
 // others stay for a later start.
 
 #include "padsingle/Unit1.h"
@@ -15,7 +16,7 @@
 #include "presets/Presets.h"
 #include "shared/RecoveryQuestion.h"
 #include "recovery/RecoveryService.h"
-#include "recovery/SnapshotJournal.h"
+#include "recovery/DocumentJournal.h"
 #include "texts/RecoveryTexts.h"
 
 #include <QTimer>
@@ -29,15 +30,13 @@ void TForm1::EnableRecovery() {
         return;
     Recovery = std::make_shared<RecoveryService>("padsingle", DocumentKind::Rich);
     ReportWhenRecoveryStops(*Recovery, [this] { return static_cast<QWidget*>(this); });
-    Journal = new SnapshotJournal(
+    dz::TRichEdit* memo = memo1;
+    Journal = new DocumentJournal(
         Recovery,
-        [this] {
-            const QByteArray bytes = dz::WriteRtf(dz::SaveRtfDocument(*memo1));
-            return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-        },
-        this);
-    Journal->Clean(FileName);
-    connect(memo1, &dz::TRichEdit::Changed, Journal, &SnapshotJournal::Changed);
+        {[memo] { return memo->DocumentLength(); }, [memo](int from, int count) { return memo->DocumentRange(from, count); }},
+        this, DocumentKind::Rich);
+    Journal->Loaded(FileName);
+    connect(memo1, &dz::TRichEdit::DocumentEdited, Journal, &DocumentJournal::Edited);
     // Asked once the window is up and start-up is over.
     QTimer::singleShot(0, this, [this] { dz::TApplication::Guard([this] { OfferRecovery(); }); });
 }
@@ -57,21 +56,36 @@ void TForm1::OfferRecovery() {
         for (const RecoveryService::Record& record : found.Records) {
             std::string bytes;
             dz::RtfDocument document;
-            RecoveryFailure why = Recovery->LastSnapshot(record, bytes);
+            RecoveryFailure why = Recovery->RichBase(record, bytes);
             if (why == RecoveryFailure::None) {
                 try {
                     document = dz::ReadRtf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
                 } catch (...) {
-                    why = RecoveryFailure::Damaged;
+                    why = RecoveryFailure::BaseChanged;
                 }
             }
+            // The base as it was loaded, then every edit since, as the program's own change:
+            // tried on a scratch area first, so a damaged record leaves the text as it was.
+            const auto rebuild = [&](dz::TRichEdit& area) {
+                dz::LoadRtfDocument(area, document);
+                area.SetMaxLength(dz::TRichEdit::Capacity);
+                for (const Edit& edit : record.Journal.Edits)
+                    if (!area.ReplaceDocumentRange(int(edit.Position), int(edit.Removed), edit.Inserted))
+                        return false;
+                return true;
+            };
+            if (why == RecoveryFailure::None) {
+                dz::TRichEdit scratch;
+                if (!rebuild(scratch))
+                    why = RecoveryFailure::Damaged;
+            }
+            if (why == RecoveryFailure::None)
+                rebuild(*memo1);
             if (why != RecoveryFailure::None) {
                 skipped << SkippedRecordLine(record, why);
                 Recovery->SetAsideDamaged(record.Name);
                 continue;
             }
-            dz::LoadRtfDocument(*memo1, document);
-            memo1->SetMaxLength(dz::TRichEdit::Capacity);
             const std::string& path = record.Journal.Header.Path;
             FileName = path.empty() ? Untitled : dz::PathFromNative(path);
             setWindowTitle(CaptionFor(FileName));

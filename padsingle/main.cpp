@@ -2,6 +2,7 @@
 
 #include "padsingle/Unit1.h"
 #include "platform/app/Application.h"
+#include "platform/files/FileIOPaths.h"
 #include "resources/ImageList.h"
 #include "shared/CommandLine.h"
 #include "shared/Unit2.h"
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     application.setQuitOnLastWindowClosed(false);
 
     QStringList files;
-    if (const int status = dz::ReadFileArguments(edition, application.arguments().mid(1), &files);
+    if (const int status = dz::ReadFileArguments(edition, dz::NativeArguments(argc, argv), &files);
         status >= 0)
         return status;
     // One document at a time: the first file is opened, the others are left alone.

@@ -2,12 +2,15 @@
 
 #include "platform/files/FileIOPaths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dz::recovery {
 
-DocumentJournal::DocumentJournal(std::shared_ptr<RecoveryService> service, DocumentText text, QObject* parent)
-    : QObject(parent), service_(std::move(service)), text_(std::move(text)) {
+DocumentJournal::DocumentJournal(std::shared_ptr<RecoveryService> service, DocumentText text, QObject* parent,
+                                 DocumentKind kind)
+    : QObject(parent), service_(std::move(service)), text_(std::move(text)), kind_(kind) {
     timer_.setSingleShot(true);
     timer_.setInterval(FlushDelayMs);
     connect(&timer_, &QTimer::timeout, this, &DocumentJournal::Flush);
@@ -18,6 +21,7 @@ DocumentJournal::~DocumentJournal() { Drop(); }
 
 void DocumentJournal::BeginLoad() {
     saved_ = base_;
+    savedName_ = name_;
     loading_ = true;
 }
 
@@ -30,6 +34,7 @@ void DocumentJournal::Loaded(const QString& path, TextEncoding encoding) {
 void DocumentJournal::LoadFailed() {
     loading_ = false;
     base_ = saved_;
+    name_ = savedName_;
 }
 
 void DocumentJournal::Saved(const QString& path, TextEncoding encoding) {
@@ -41,14 +46,28 @@ void DocumentJournal::SetBase(const QString& path, TextEncoding encoding) {
     base_ = Base();
     base_.Encoding = encoding;
     base_.Length = text_.Length();
+    if (path.isEmpty() || path == QLatin1String("untitled"))
+        return;
     base_.Path = dz::NativePath(dz::AbsoluteNativePath(path));
+    // Opened now, while it still is what was loaded or saved; the writer copies it from this
+    // descriptor, so a replace or a delete afterwards cannot take it away.
+    const int fd = ::open(base_.Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    if (::stat(base_.Path.c_str(), &st) == 0) {
-        base_.Size = st.st_size;
-        base_.MtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    } else {
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         base_.Path.clear(); // nothing to keep; a text loaded from nothing is empty
+        return;
     }
+    base_.Size = st.st_size;
+    base_.MtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (!S_ISREG(st.st_mode) || !service_->On()) {
+        ::close(fd); // a pipe or a device cannot be read again: its record cannot be rebuilt
+        return;
+    }
+    name_ = service_->NewRecordName();
+    base_.Copied = true;
+    service_->Writer().MakeBase(name_, fd, base_.Size, base_.MtimeNs);
 }
 
 void DocumentJournal::Edited(int start, int removed, int inserted) {
@@ -94,11 +113,12 @@ void DocumentJournal::Flush() {
         return;
     }
     JournalWriter::StartJob job;
-    name_ = service_->NewRecordName();
+    if (name_.empty())
+        name_ = service_->NewRecordName();
     job.Name = name_;
     JournalHeader& h = job.Header;
     h.Program = service_->Program();
-    h.Kind = DocumentKind::Plain;
+    h.Kind = kind_;
     h.Session = service_->Session();
     h.Path = base_.Path;
     h.FileSize = base_.Size;
@@ -106,7 +126,8 @@ void DocumentJournal::Flush() {
     h.Encoding = static_cast<uint8_t>(base_.Encoding);
     h.BaseLength = base_.Length;
     h.Created = RecoveryService::NowMs();
-    job.Source = base_.Path;
+    if (!base_.Path.empty() && !base_.Copied)
+        h.BaseSize = -1; // loaded from a pipe or a device: nothing to apply the edits to
     job.Body = std::move(body);
     service_->Writer().Start(std::move(job));
     started_ = true;
@@ -117,9 +138,11 @@ void DocumentJournal::Adopt(const RecoveryService::Record& record) {
     Drop();
     const JournalHeader& old = record.Journal.Header;
     // The recovered text stands on the old base; edits from now on follow the old ones.
+    base_ = Base();
     base_.Path = old.Path;
     base_.Size = old.FileSize;
     base_.MtimeNs = old.FileMtimeNs;
+    base_.Copied = !old.BaseName.empty();
     base_.Encoding = static_cast<TextEncoding>(old.Encoding);
     base_.Length = old.BaseLength;
     if (!service_->On())
@@ -131,7 +154,7 @@ void DocumentJournal::Adopt(const RecoveryService::Record& record) {
     job.Header.Session = service_->Session();
     if (!old.BaseName.empty()) {
         job.Source = service_->PathOf(old.BaseName);
-        job.MoveSource = true;
+        job.LinkSource = true;
     }
     for (const Edit& edit : record.Journal.Edits)
         job.Body += EncodeEdit(edit);
@@ -143,7 +166,9 @@ void DocumentJournal::Adopt(const RecoveryService::Record& record) {
 void DocumentJournal::Drop() {
     timer_.stop();
     pending_.clear();
-    if (started_)
+    // Removing goes on after a failed write: a record that stopped following the text must
+    // never be offered as if it had.
+    if (!name_.empty() && service_->HasWriter())
         service_->Writer().Remove(name_);
     started_ = false;
     name_.clear();

@@ -1,9 +1,16 @@
 #pragma once
-// The recovery record of one plain-text document: every change of its text area after the
-// last clean point (loaded, saved, created) goes into a journal against the text as it was
-// then (its base: the file it was loaded from, kept by a hard link or a copy, or the empty
-// text). Edits are gathered in memory and handed to the writer thread about a second after
-// the first of them, so typing never waits for the disk and at most ~2 s of work is lost.
+// The recovery record of one document: every change of its text after the last clean point
+// (loaded, saved, created) goes into a journal against the text as it was then. Its base is
+// a copy of the file it was loaded from or saved to, made by the writer thread as soon as the
+// file is loaded or saved (a reflink where the file system can, else a copy), so other
+// programs may append to, rewrite, replace or delete the file afterwards and the record still
+// rebuilds; a text that came from no file stands on the empty text. Edits are gathered in
+// memory and handed to the writer thread about a second after the first of them, so typing
+// never waits for the disk and at most ~2 s of work is lost.
+//
+// Plain documents journal the edit control's characters. Rich documents journal the plain
+// text of their edits in the rich area's positions, against the RTF file: formatting is taken
+// at the clean points, the characters of every edit since.
 
 #include "platform/files/TextCodec.h"
 #include "recovery/RecoveryService.h"
@@ -31,18 +38,20 @@ public:
     // How long edits wait in memory before they are written and synced.
     static constexpr int FlushDelayMs = 1000;
 
-    DocumentJournal(std::shared_ptr<RecoveryService> service, DocumentText text, QObject* parent);
+    DocumentJournal(std::shared_ptr<RecoveryService> service, DocumentText text, QObject* parent,
+                    DocumentKind kind = DocumentKind::Plain);
     // The document is discarded with its window: so is its record.
     ~DocumentJournal() override;
 
-    // The program is about to replace the text itself (loading a file): the change is not an
-    // edit. Loaded makes the file the base; LoadFailed keeps the base there was (a failed load
-    // leaves the text as it was).
+    // The program is about to replace the text itself (loading a file, a new empty text): the
+    // change is not an edit. Loaded makes the file the base (an empty path or "untitled": the
+    // empty text); LoadFailed keeps the base there was (a failed load leaves the text as it
+    // was).
     void BeginLoad();
-    void Loaded(const QString& path, TextEncoding encoding);
+    void Loaded(const QString& path, TextEncoding encoding = TextEncoding::Utf8);
     void LoadFailed();
     // The text was written to path: the record goes, and the file is the new base.
-    void Saved(const QString& path, TextEncoding encoding);
+    void Saved(const QString& path, TextEncoding encoding = TextEncoding::Utf8);
     // The text was recovered from record (it is set already): the record is carried over to
     // this run, its edits kept, so it survives another crash before the next edit.
     void Adopt(const RecoveryService::Record& record);
@@ -58,6 +67,7 @@ private:
     struct Base {
         std::string Path; // native bytes; empty: the empty text
         int64_t Size = -1, MtimeNs = -1;
+        bool Copied = false; // a copy is being made (false for a file that is no regular file)
         TextEncoding Encoding = TextEncoding::Utf8;
         int64_t Length = 0;
     };
@@ -66,12 +76,14 @@ private:
 
     std::shared_ptr<RecoveryService> service_;
     DocumentText text_;
+    const DocumentKind kind_;
     QTimer timer_;
     Base base_;
     Base saved_; // the base before a load began
+    std::string savedName_;
     bool loading_ = false;
-    bool started_ = false; // the record exists (or its start was handed to the writer)
-    std::string name_;
+    bool started_ = false; // the journal exists (or its start was handed to the writer)
+    std::string name_;     // the record's name, once it has a base or a journal
     std::vector<Edit> pending_;
 };
 

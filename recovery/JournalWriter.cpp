@@ -1,11 +1,14 @@
 #include "recovery/JournalWriter.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 namespace dz::recovery {
 
@@ -38,66 +41,61 @@ int SyncFolder(const std::string& folder) {
     return rc;
 }
 
-// Copies the file at source into a new file target (0600, synced). Returns 0, or the errno
-// of the failure; *readFailed tells whether the source (not the recovery folder) failed.
-int CopyFile(const std::string& source, const std::string& target, struct stat& before,
-             struct stat& after, bool* readFailed) {
-    *readFailed = true;
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    if (::fstat(in, &before) != 0 || !S_ISREG(before.st_mode)) {
-        const int e = errno ? errno : EINVAL;
-        ::close(in);
-        return e;
-    }
+// Copies the open file in into a new file target (0600, synced): a reflink where the file
+// system shares blocks, else copy_file_range, else read and write. Returns 0, or the errno of
+// the failure; *readFailed tells whether the source (not the recovery folder) failed.
+int CopyOpenFile(int in, const std::string& target, bool* readFailed) {
     *readFailed = false;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return e;
-    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return errno;
     int rc = 0;
-    bool plain = false; // copy_file_range refused: read and write instead
-    std::string buffer;
-    for (;;) {
-        ssize_t n;
-        if (!plain) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 24, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                plain = true;
-                continue;
+    if (::ioctl(out, FICLONE, in) != 0) {
+        bool plain = false; // copy_file_range refused: read and write instead
+        std::string buffer;
+        off_t at = 0;
+        for (;;) {
+            ssize_t n;
+            if (!plain) {
+                off_t from = at;
+                n = ::copy_file_range(in, &from, out, nullptr, 1 << 24, 0);
+                if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                    plain = true;
+                    continue;
+                }
+            } else {
+                buffer.resize(1 << 20);
+                n = ::pread(in, buffer.data(), buffer.size(), at);
+                if (n > 0) {
+                    buffer.resize(size_t(n));
+                    if ((rc = WriteAll(out, buffer)) != 0)
+                        break;
+                } else if (n < 0) {
+                    *readFailed = errno != EINTR;
+                }
             }
-        } else {
-            buffer.resize(1 << 20);
-            n = ::read(in, buffer.data(), buffer.size());
-            if (n > 0) {
-                buffer.resize(size_t(n));
-                if ((rc = WriteAll(out, buffer)) != 0)
-                    break;
-            } else if (n < 0) {
-                *readFailed = true;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                rc = errno;
+                break;
             }
+            if (n == 0)
+                break;
+            at += n;
         }
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            rc = errno;
-            break;
-        }
-        if (n == 0)
-            break;
     }
     if (rc == 0 && ::fsync(out) != 0)
         rc = errno;
-    ::fstat(in, &after);
-    ::close(in);
     if (::close(out) != 0 && rc == 0)
         rc = errno;
     if (rc != 0)
         ::unlink(target.c_str());
     return rc;
+}
+
+bool SameIdentity(const struct stat& st, int64_t sizeBytes, int64_t mtimeNs) {
+    return st.st_size == sizeBytes && MtimeNs(st) == mtimeNs;
 }
 
 } // namespace
@@ -171,6 +169,12 @@ void JournalWriter::QueueWrite(const std::string& name, std::function<int()> wri
     wake_.notify_one();
 }
 
+void JournalWriter::MakeBase(const std::string& name, int fd, int64_t sizeBytes, int64_t mtimeNs) {
+    // Closed once the job has run, or when it is dropped after a failure.
+    std::shared_ptr<void> owned(nullptr, [fd](void*) { ::close(fd); });
+    QueueWrite(name, [this, name, fd, sizeBytes, mtimeNs, owned] { return DoMakeBase(name, fd, sizeBytes, mtimeNs); });
+}
+
 void JournalWriter::Start(StartJob job) {
     const std::string name = job.Name;
     QueueWrite(name, [this, job = std::move(job)]() mutable { return DoStart(job); });
@@ -192,49 +196,69 @@ void JournalWriter::Remove(const std::string& name) {
     wake_.notify_one();
 }
 
-int JournalWriter::DoStart(StartJob& job) {
-    JournalHeader& h = job.Header;
-    if (!job.Source.empty()) {
-        const std::string base = PathOf(job.Name + ".base");
-        h.BaseName = job.Name + ".base";
-        struct stat st {};
-        if (job.MoveSource) {
-            if (::rename(job.Source.c_str(), base.c_str()) != 0)
-                return errno;
-        } else if (::linkat(AT_FDCWD, job.Source.c_str(), AT_FDCWD, base.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            // The link shares the file's contents; our own saves replace files by renaming,
-            // so it keeps the text as loaded. A change made in place shows in its identity.
-            if (::stat(base.c_str(), &st) != 0)
-                return errno;
-            if (st.st_size != h.FileSize || MtimeNs(st) != h.FileMtimeNs)
-                h.BaseSize = -1; // changed since it was loaded: the edits have nothing to apply to
-        } else {
-            // Another file system, or links not allowed: a one-time copy.
-            struct stat before {}, after {};
-            bool readFailed = false;
-            const std::string temp = base + ".part";
-            if (const int e = CopyFile(job.Source, temp, before, after, &readFailed)) {
-                if (!readFailed)
-                    return e;
-                h.BaseSize = -1; // the file is gone or unreadable
-                h.BaseName.clear();
-            } else {
-                if (before.st_size != h.FileSize || MtimeNs(before) != h.FileMtimeNs ||
-                    after.st_size != before.st_size || MtimeNs(after) != MtimeNs(before))
-                    h.BaseSize = -1;
-                if (::rename(temp.c_str(), base.c_str()) != 0)
-                    return errno;
-            }
-        }
-        if (h.BaseSize != -1) {
-            if (::stat(base.c_str(), &st) != 0)
-                return errno;
-            h.BaseSize = st.st_size;
-            h.BaseMtimeNs = MtimeNs(st);
+int JournalWriter::DoMakeBase(const std::string& name, int fd, int64_t sizeBytes, int64_t mtimeNs) {
+    const std::string base = PathOf(name + ".base");
+    const std::string temp = base + ".part";
+    struct stat before {}, after {};
+    bool readFailed = false;
+    bool same = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && SameIdentity(before, sizeBytes, mtimeNs);
+    if (same) {
+        if (const int e = CopyOpenFile(fd, temp, &readFailed)) {
+            if (!readFailed)
+                return e; // the recovery folder failed
+            same = false;
         }
     }
+    // Changed while it was copied: the copy may be neither the old text nor the new one.
+    same = same && ::fstat(fd, &after) == 0 && SameIdentity(after, sizeBytes, mtimeNs);
+    if (same && ::rename(temp.c_str(), base.c_str()) != 0)
+        return errno;
+    if (!same)
+        ::unlink(temp.c_str());
+    bases_[name] = same;
+    return 0;
+}
+
+int JournalWriter::DoStart(StartJob& job) {
+    JournalHeader& h = job.Header;
+    const std::string base = PathOf(job.Name + ".base");
+    h.BaseName.clear();
+    if (!job.Source.empty()) {
+        h.BaseName = job.Name + ".base";
+        if (job.LinkSource) {
+            // An earlier record's base: linked, so that it stays under its old name until
+            // this record is on disk.
+            if (::link(job.Source.c_str(), base.c_str()) != 0 && errno != EEXIST)
+                return errno;
+        } else {
+            struct stat st {};
+            const int in = ::open(job.Source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+                const int rc = DoMakeBase(job.Name, in, h.FileSize, h.FileMtimeNs);
+                ::close(in);
+                if (rc != 0)
+                    return rc;
+            } else {
+                if (in >= 0)
+                    ::close(in);
+                bases_[job.Name] = false; // the file is gone or unreadable
+            }
+        }
+    }
+    if (const auto made = bases_.find(job.Name); made != bases_.end()) {
+        h.BaseName = job.Name + ".base";
+        if (!made->second)
+            h.BaseSize = -1; // the file changed before it was copied: nothing to apply the edits to
+    }
+    if (!h.BaseName.empty() && h.BaseSize != -1) {
+        struct stat st {};
+        if (::stat(base.c_str(), &st) != 0)
+            return errno;
+        h.BaseSize = st.st_size;
+        h.BaseMtimeNs = MtimeNs(st);
+    }
     const std::string path = PathOf(job.Name + ".journal");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     open_[job.Name] = fd;
@@ -244,8 +268,10 @@ int JournalWriter::DoStart(StartJob& job) {
         return errno;
     if (const int e = SyncFolder(folder_))
         return e;
-    if (!job.RemoveAfter.empty())
+    if (!job.RemoveAfter.empty()) {
         ::unlink(PathOf(job.RemoveAfter + ".journal").c_str());
+        ::unlink(PathOf(job.RemoveAfter + ".base").c_str());
+    }
     return 0;
 }
 
@@ -262,7 +288,7 @@ int JournalWriter::DoRewrite(const std::string& name, const std::string& bytes) 
     Close(name);
     const std::string path = PathOf(name + ".journal");
     const std::string temp = path + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     int rc = WriteAll(fd, bytes);
@@ -281,6 +307,7 @@ int JournalWriter::DoRewrite(const std::string& name, const std::string& bytes) 
 
 void JournalWriter::DoRemove(const std::string& name) {
     Close(name);
+    bases_.erase(name);
     ::unlink(PathOf(name + ".journal").c_str());
     ::unlink(PathOf(name + ".base").c_str());
     ::unlink(PathOf(name + ".base.part").c_str());

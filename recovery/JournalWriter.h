@@ -29,16 +29,22 @@ public:
 
     const std::string& Folder() const { return folder_; }
 
-    // Starts the record "<name>.journal": its base is made from source first (a hard link to
-    // the file, or a copy where no link can be made; moveSource: the file is an earlier
-    // record's base and is renamed instead), the header is completed with the base's identity,
-    // then header and body are written and synced. removeAfter names an earlier record's
-    // journal to delete once this one is on disk.
+    // Makes the base "<name>.base" of a record to come: a copy of the open file (a reflink
+    // where the file system shares blocks, else a copy in the kernel), taken when the document
+    // was loaded or saved, so that whatever other programs do to the file later (append,
+    // rewrite, replace, delete) the record's edits still have the text they apply to. The copy
+    // counts only if the file still has the size and modification time it had when opened
+    // (sizeBytes, mtimeNs). Takes the descriptor over.
+    void MakeBase(const std::string& name, int fd, int64_t sizeBytes, int64_t mtimeNs);
+    // Starts the record "<name>.journal": the header is completed with the base's identity
+    // (the one MakeBase made, or a copy of source: linkSource, an earlier record's base that
+    // is linked instead and removed with that record once this one is on disk), then header and
+    // body are written and synced. removeAfter names an earlier record to delete then.
     struct StartJob {
         std::string Name;
         JournalHeader Header;
         std::string Source;
-        bool MoveSource = false;
+        bool LinkSource = false;
         std::string Body;
         std::string RemoveAfter;
     };
@@ -60,6 +66,7 @@ private:
     void Fail(const std::string& what, int error);
     // Queues a write to the journal name; an error it returns turns the writer off.
     void QueueWrite(const std::string& name, std::function<int()> write);
+    int DoMakeBase(const std::string& name, int fd, int64_t sizeBytes, int64_t mtimeNs);
     int DoStart(StartJob& job);
     int DoAppend(const std::string& name, const std::string& bytes);
     int DoRewrite(const std::string& name, const std::string& bytes);
@@ -74,6 +81,9 @@ private:
     std::deque<std::function<void()>> jobs_;
     bool busy_ = false, stopping_ = false, failed_ = false;
     std::map<std::string, int> open_; // worker thread only: journals open for appending
+    // Worker thread only: records whose base MakeBase made, and whether it is the file as
+    // loaded or saved (false: the file changed before it could be copied).
+    std::map<std::string, bool> bases_;
     std::thread thread_;
 };
 

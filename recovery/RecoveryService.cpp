@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace dz::recovery {
 
@@ -32,14 +30,55 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool ReadAll(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+// Reads a file of the folder: a regular file only (a link, a pipe or a device is refused
+// without waiting on it), of at most maxBytes, and, when expected is not negative, of exactly
+// that size and modification time.
+bool ReadPlainFile(const std::string& path, std::string& bytes, int64_t maxBytes, int64_t size = -1,
+                   int64_t mtimeNs = -1) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    bytes = buffer.str();
-    return !in.bad();
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes &&
+              (size < 0 || (st.st_size == size && MtimeNs(st) == mtimeNs));
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        ok = done == bytes.size();
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A name taken from a record may only name a file of the folder: no separator, no "." or
+// "..", nothing hidden, printable ASCII.
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name.size() > 200)
+        return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.'))
+            return false;
+    return true;
+}
+
+// Opens the lock file of a session for claiming it: a regular file of the folder only.
+int OpenLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -95,7 +134,9 @@ bool RecoveryService::Claim(const std::string& session) {
         return false;
     if (claims_.count(session))
         return true;
-    const int fd = ::open(PathOf(session + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (!IsPlainName(session))
+        return false;
+    const int fd = OpenLock(PathOf(session + ".lock"));
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -130,9 +171,12 @@ RecoveryService::Found RecoveryService::FindLeftRecords() {
         std::string bytes;
         Record record;
         record.Name = name;
-        const bool read = ReadAll(PathOf(name + ".journal"), bytes);
+        const bool read = ReadPlainFile(PathOf(name + ".journal"), bytes, MaxJournalBytes);
         record.Journal = ParseJournal(bytes);
-        if (!read || !record.Journal.HeaderOk) {
+        const JournalHeader& header = record.Journal.Header;
+        const bool plainNames = IsPlainName(header.Session) &&
+                                (header.BaseName.empty() || header.BaseName == name + ".base");
+        if (!read || !record.Journal.HeaderOk || !plainNames) {
             // Whose it is cannot be told from a damaged header: the name starts with the
             // session, which must have ended.
             const size_t dash = name.rfind('-');
@@ -165,9 +209,9 @@ RecoveryFailure RecoveryService::RebuildText(const Record& record, std::u16strin
     if (!h.BaseName.empty()) {
         const std::string base = PathOf(h.BaseName);
         struct stat st {};
-        if (::stat(base.c_str(), &st) != 0 || st.st_size != h.BaseSize || MtimeNs(st) != h.BaseMtimeNs) {
+        if (::lstat(base.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != h.BaseSize ||
+            MtimeNs(st) != h.BaseMtimeNs)
             return RecoveryFailure::BaseChanged;
-        }
         try {
             text = LoadTextFile(dz::PathFromNative(base)).Text;
         } catch (...) {
@@ -183,17 +227,25 @@ RecoveryFailure RecoveryService::RebuildText(const Record& record, std::u16strin
     return RecoveryFailure::None;
 }
 
-RecoveryFailure RecoveryService::LastSnapshot(const Record& record, std::string& bytes) const {
-    if (record.Journal.Snapshots.empty())
-        return RecoveryFailure::Damaged;
-    bytes = record.Journal.Snapshots.back().Bytes;
-    return RecoveryFailure::None;
+RecoveryFailure RecoveryService::RichBase(const Record& record, std::string& bytes) const {
+    bytes.clear();
+    if (!record.Journal.Snapshots.empty()) {
+        bytes = record.Journal.Snapshots.back().Bytes;
+        return RecoveryFailure::None;
+    }
+    const JournalHeader& h = record.Journal.Header;
+    if (h.BaseSize < 0)
+        return RecoveryFailure::BaseChanged;
+    if (h.BaseName.empty())
+        return RecoveryFailure::None; // the empty text
+    return ReadPlainFile(PathOf(h.BaseName), bytes, MaxJournalBytes, h.BaseSize, h.BaseMtimeNs)
+               ? RecoveryFailure::None
+               : RecoveryFailure::BaseChanged;
 }
 
 void RecoveryService::DiscardRecord(const Record& record) {
     ::unlink(PathOf(record.Name + ".journal").c_str());
-    if (!record.Journal.Header.BaseName.empty())
-        ::unlink(PathOf(record.Journal.Header.BaseName).c_str());
+    ::unlink(PathOf(record.Name + ".base").c_str());
 }
 
 void RecoveryService::SetAsideDamaged(const std::string& name) {

@@ -36,6 +36,8 @@ public:
     ~RecoveryService() override;
 
     bool On() const { return writer_ && !writer_->Failed(); }
+    // The writer exists (it still removes records after a failed write).
+    bool HasWriter() const { return writer_ != nullptr; }
     const std::string& Program() const { return program_; }
     DocumentKind Kind() const { return kind_; }
     const std::string& Session() const { return session_; }
@@ -56,12 +58,18 @@ public:
         std::vector<Record> Records;     // of this program's kind, oldest first
         std::vector<std::string> Damaged; // journals that cannot be read
     };
+    // The folder is the user's own but its contents are read as untrusted input: only regular
+    // files (never links, pipes or devices) of at most this size are read, and a record whose
+    // names are not plain names of its own files is damaged.
+    static constexpr int64_t MaxJournalBytes = int64_t(4) << 30;
     // Finds and claims the records of ended runs.
     Found FindLeftRecords();
     // The text of a plain record (its base with its edits applied), or why not.
     RecoveryFailure RebuildText(const Record& record, std::u16string& text) const;
-    // The RTF bytes of a rich record's last snapshot, or why not.
-    RecoveryFailure LastSnapshot(const Record& record, std::string& bytes) const;
+    // The bytes of a rich record's base (the RTF file as loaded or saved; empty for a text
+    // that came from no file), to which its edits apply; a record of an older run that holds
+    // snapshots gives its last one, with no edits to apply.
+    RecoveryFailure RichBase(const Record& record, std::string& bytes) const;
     // Deletes a record for good (Discard, or once another record has taken its place).
     void DiscardRecord(const Record& record);
     // A damaged journal is renamed aside (".damaged") so it is reported once, and kept.

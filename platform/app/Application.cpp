@@ -1,4 +1,5 @@
 #include "platform/app/Application.h"
+#include "platform/app/SlowReadProgress.h"
 
 #include "platform/app/Dialogs.h"
 #include "platform/app/Errors.h"
@@ -56,11 +57,14 @@ void ShowFailure(const std::string& message) {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     theApplication = this;
     InstallFontSubstitutions();
+    SetSlowReadRunner(RunSlowReadWithProgress);
 }
 
 TApplication::~TApplication() {
-    if (theApplication == this)
+    if (theApplication == this) {
         theApplication = nullptr;
+        SetSlowReadRunner({});
+    }
 }
 
 // Only the error box shows the title: Qt's application display name is left alone, since

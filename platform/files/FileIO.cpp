@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
@@ -98,7 +99,9 @@ std::string TempPrefix(const std::string& target) {
 }
 
 // Removes temporary files of ours for this target that a killed save left behind. A save
-// that is still running (in another instance) holds a lock on its file and is left alone.
+// that is still running (in another instance) holds a lock on its file and is left alone; one
+// that has made its file and not locked it yet finds it gone once it locks it, and starts
+// again under a new name.
 void RemoveStaleTemps(const std::string& target) {
     const std::string prefix = TempPrefix(target);
     const std::string folder = DirName(target);
@@ -364,6 +367,13 @@ FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source)
     ::fcntl(fd.Get(), F_SETFD, FD_CLOEXEC);
     // Held until the rename: tells another instance's stale-file sweep that this one lives.
     ::flock(fd.Get(), LOCK_EX);
+    struct stat own {};
+    if (::fstat(fd.Get(), &own) == 0 && own.st_nlink == 0) {
+        // Swept away between mkstemp and flock by another instance's save: the name is gone,
+        // so a rename of it would fail; start again under a new one.
+        fd.Close();
+        return TryWriteFileSafely(path, source);
+    }
 
     // mkstemp makes the file private; give it the target's mode, or a new file's usual one.
     mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());

@@ -1,5 +1,7 @@
-#include "platform/files/FileIOPaths.h"
 #include "platform/files/TextLoader.h"
+
+#include "platform/files/DocumentFile.h"
+#include "platform/files/FileIOPaths.h"
 
 #include "platform/app/Errors.h"
 #include "platform/files/HugePages.h"
@@ -42,23 +44,6 @@ public:
 private:
     int fd_;
 };
-
-// Reads up to size bytes (fewer only at the end of the file).
-size_t ReadFully(int fd, char* buffer, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, buffer + done, size - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EReadError();
-        }
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
 
 // Reads up to size bytes at offset (fewer only at the end of the file).
 size_t ReadAt(int fd, char* buffer, size_t size, size_t offset) {
@@ -357,40 +342,6 @@ void Size(std::u16string& out, size_t units) {
     out.resize(units);
 }
 
-// Copies a stream that cannot seek (a pipe, a character device) into an anonymous memory
-// file, which can, so it is decoded like any file. Stops once it holds more bytes than a
-// text of maxLength units can come from, so an endless device ends with the capacity error.
-int CopyToMemoryFile(int fd, int maxLength, size_t chunkBytes, size_t& size) {
-    FileHandle memory(::memfd_create("dadodez-load", MFD_CLOEXEC));
-    if (memory.Fd() < 0)
-        throw EReadError();
-    std::vector<char> bytes(chunkBytes);
-    size = 0;
-    size_t units = 0;
-    for (;;) {
-        const size_t got = ReadFully(fd, bytes.data(), bytes.size());
-        for (size_t done = 0; done < got;) {
-            const ssize_t put = ::write(memory.Fd(), bytes.data() + done, got - done);
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw EReadError();
-            }
-            done += static_cast<size_t>(put);
-        }
-        size += got;
-        // Every byte but a UTF-8 continuation byte gives at least one unit, whatever the
-        // encoding turns out to be: stop as soon as those are more than fit.
-        for (size_t i = 0; i < got; ++i)
-            units += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
-        if (units > static_cast<size_t>(maxLength))
-            throw EOutOfResources("Text exceeds memo capacity");
-        if (got < bytes.size())
-            break;
-    }
-    return memory.Release();
-}
-
 } // namespace
 
 LoadedText LoadTextFile(const QString& path, int maxLength) {
@@ -403,19 +354,26 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
     const QString fullPath = AbsoluteNativePath(path);
     const std::string native = NativePath(fullPath);
     const std::string shown = PathForDisplay(fullPath).toStdString();
-    // Non-blocking, so opening a named pipe does not wait for a writer to come along.
-    FileHandle file(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.Fd() < 0)
-        throw EFOpenError(shown, SystemErrorText(errno));
-    struct stat info {};
-    if (::fstat(file.Fd(), &info) != 0)
-        throw EFOpenError(shown, SystemErrorText(errno));
-    if (S_ISDIR(info.st_mode))
-        throw EFOpenError(shown, SystemErrorText(EISDIR));
-    ::fcntl(file.Fd(), F_SETFL, ::fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK);
-    size_t size = S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
-    if (!S_ISREG(info.st_mode))
-        file.Reset(CopyToMemoryFile(file.Fd(), maxLength, chunkBytes, size));
+    // A pipe or a device is copied first (off the window's thread), and only as far as a text
+    // of maxLength units can come from: every byte but a UTF-8 continuation byte gives at least
+    // one unit, whatever the encoding turns out to be.
+    ReadBound bound;
+    bound.Limit = static_cast<size_t>(maxLength);
+    bound.Count = [](const char* bytes, size_t n) {
+        size_t units = 0;
+        for (size_t i = 0; i < n; ++i)
+            units += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+        return units;
+    };
+    OpenedDocument opened = OpenDocumentFile(native, bound);
+    if (opened.FailedAt == FileStep::Open)
+        throw EFOpenError(shown, SystemErrorText(opened.Errno));
+    if (opened.FailedAt == FileStep::Read)
+        throw EReadError();
+    if (opened.TooLarge)
+        throw EOutOfResources("Text exceeds memo capacity");
+    FileHandle file(std::exchange(opened.Fd, -1));
+    const size_t size = opened.Size;
     // Every UTF-16 unit comes from at most three bytes, so a file this large cannot fit.
     if (size / 3 > static_cast<size_t>(maxLength))
         throw EOutOfResources("Text exceeds memo capacity");

@@ -37,13 +37,12 @@ e2e_type "$frame" "fresh text"
 sleep 3
 [ "$(records | wc -l)" -eq 2 ] || e2e_fail "expected two records, found: $(leftovers)"
 e2e_expect_eq "$(stat -c %a "$RECOVERY")" 700 "recovery folder mode"
-# Our own files are private; the base of doc.txt is a hard link to it (the same file, so its
-# mode), inside the private folder.
+# Our own files are private, the base of doc.txt too: a copy of it as it was loaded, inside
+# the private folder.
 for f in $(leftovers); do
-    [ "$(stat -c %h "$f")" -gt 1 ] || e2e_expect_eq "$(stat -c %a "$f")" 600 "mode of $f"
+    e2e_expect_eq "$(stat -c %a "$f")" 600 "mode of $f"
 done
-[ "$(compgen -G "$RECOVERY/*.base" | xargs -r stat -c %i)" = "$(stat -c %i doc.txt)" ] ||
-    e2e_fail "the base of doc.txt is not a link to it: $(leftovers)"
+cmp -s "$(compgen -G "$RECOVERY/*.base")" doc.orig || e2e_fail "the base of doc.txt is not its copy: $(leftovers)"
 killed "$E2E_PID"
 cmp -s doc.txt doc.orig || e2e_fail "the kill changed doc.txt"
 

@@ -10,8 +10,10 @@
 #include "recovery/DocumentJournal.h"
 #include "recovery/JournalWriter.h"
 #include "recovery/RecoveryService.h"
+#include "shared/RecoveryQuestion.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 
 #include <fcntl.h>
@@ -78,6 +80,34 @@ std::unique_ptr<TForm1> StartWithRecovery() {
         qWarning("the frame did not finish its first activation");
     QTest::qWait(50); // the question comes once start-up has finished
     return frame;
+}
+
+// What a kill of the running program would leave: the files of its state folder as they are
+// now (linked, so they keep their times), in a folder of their own (where its lock is held by
+// no one).
+void CopyStateAsKilled(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        QVERIFY(::link(QFile::encodeName(from + "/" + name), QFile::encodeName(to + "/" + name)) == 0);
+}
+
+// What another program does to a file after it was loaded.
+void ChangeOnDisk(const QString& how, const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    if (how == "append") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append) && file.write("\r\nappended") > 0);
+    } else if (how == "rewrite in place") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("X") == 1);
+    } else if (how == "replace") {
+        QFile other(path + ".new");
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("other") == 5);
+        other.close();
+        QVERIFY(::rename(QFile::encodeName(path + ".new"), native) == 0);
+    } else {
+        QVERIFY(::unlink(native) == 0);
+    }
 }
 
 TForm4* DocumentNamed(TForm1& frame, const QString& caption) {
@@ -213,6 +243,101 @@ private slots:
         };
         QTRY_VERIFY2(gone(), qPrintable(state.Files().join(' ')));
         QCOMPARE(PresetsSandbox::Read(presets.FilePath("saved.txt")), QByteArray("hello"));
+    }
+
+    // Whatever another program does to the file after it was loaded, and before the first
+    // edits reach the disk, a killed run's record rebuilds the text the user had.
+    void RecordsSurviveChangesToTheFile_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"append", "rewrite in place", "replace", "delete"})
+            QTest::newRow(how) << QString(how);
+    }
+    void RecordsSurviveChangesToTheFile() {
+        QFETCH(QString, how);
+        PresetsSandbox presets;
+        const QString doc = presets.Write("doc.txt", "first line\r\nsecond line");
+        QTemporaryDir killed;
+        {
+            StateSandbox state;
+            dz::ScriptedDialogs dialogs;
+            auto frame = StartWithRecovery();
+            frame->OpenDocument(doc);
+            TForm4* document = frame->ActiveDocument();
+            frame->Recovery->Writer().Wait(); // the copy of the file is made as it is loaded
+            document->Memo1->SetFocus();
+            QTest::keyClicks(document->Memo1, "typed ");
+            ChangeOnDisk(how, doc);
+            document->Journal->Flush();
+            frame->Recovery->Writer().Wait();
+            CopyStateAsKilled(state.Folder(), killed.filePath("dadodez/recovery"));
+            for (TForm4* each : frame->Documents())
+                each->Memo1->SetModified(false);
+        }
+        qputenv("XDG_STATE_HOME", QFile::encodeName(killed.path()));
+        dz::ScriptedDialogs dialogs;
+        dialogs.ChooseAnswers = {AnswerRecover};
+        auto frame = StartWithRecovery();
+        QTRY_VERIFY(!dialogs.Asked.empty());
+        QTest::qWait(100);
+        QCOMPARE(dialogs.Asked.size(), size_t(1)); // the question, and no record skipped
+        QVERIFY(dialogs.Asked.front().Text.contains("the file changed on disk since"));
+        QVERIFY(dialogs.Messages().isEmpty()); // nothing was skipped
+        TForm4* recovered = DocumentNamed(*frame, "doc.txt");
+        QVERIFY(recovered);
+        QCOMPARE(recovered->Memo1->Text(), u"typed first line\r\nsecond line");
+        for (TForm4* each : frame->Documents())
+            each->Memo1->SetModified(false);
+        frame.reset();
+        qunsetenv("XDG_STATE_HOME");
+    }
+
+    // The folder's contents are untrusted: a journal that is a link to a device, a pipe, or a
+    // header naming files outside the folder is reported and skipped, and nothing outside the
+    // folder is read, moved or deleted, whatever the answer.
+    void HostileRecordsAreSkipped_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("recover") << int(AnswerRecover);
+        QTest::newRow("discard") << int(AnswerDiscard);
+    }
+    void HostileRecordsAreSkipped() {
+        QFETCH(int, answer);
+        PresetsSandbox presets;
+        StateSandbox state;
+        const QString outside = presets.Write("victim.txt", "keep me");
+        const QString folder = state.Folder();
+        QDir().mkpath(folder);
+        QVERIFY(::symlink("/dev/zero", QFile::encodeName(folder + "/padmulti-1-ended-1.journal")) == 0);
+        QVERIFY(::mkfifo(QFile::encodeName(folder + "/padmulti-2-ended-1.journal"), 0600) == 0);
+        // A journal whose base names the file outside, and one whose session climbs out.
+        const QString relative = QDir(folder).relativeFilePath(outside);
+        JournalHeader h;
+        h.Program = "padmulti";
+        h.Session = "padmulti-3-ended";
+        h.BaseName = relative.toStdString();
+        h.BaseLength = 7;
+        presets.Write("j3", QByteArray::fromStdString(EncodeHeader(h)));
+        QVERIFY(QFile::copy(presets.FilePath("j3"), folder + "/padmulti-3-ended-1.journal"));
+        h.Session = "../../" + QFileInfo(outside).completeBaseName().toStdString();
+        h.BaseName.clear();
+        presets.Write("j4", QByteArray::fromStdString(EncodeHeader(h)));
+        QVERIFY(QFile::copy(presets.FilePath("j4"), folder + "/padmulti-4-ended-1.journal"));
+        LeaveRecord(folder, "padmulti-5-ended", "", {{3000, 0, 0, u"fine"}}, 0);
+
+        dz::ScriptedDialogs dialogs;
+        dialogs.ChooseAnswers = {answer};
+        auto frame = StartWithRecovery();
+        QTRY_VERIFY(!dialogs.Asked.empty());
+        const QString text = dialogs.Asked.front().Text;
+        for (const char* name : {"padmulti-1-ended-1", "padmulti-2-ended-1", "padmulti-3-ended-1", "padmulti-4-ended-1"})
+            QVERIFY2(text.contains(name), qPrintable(text));
+        QCOMPARE(frame->Documents().size(), answer == AnswerRecover ? 2 : 1); // the sound record's
+        QCOMPARE(QDir(folder).entryList({"*.damaged"}, QDir::Files | QDir::System).size(), 4);
+        QCOMPARE(PresetsSandbox::Read(outside), QByteArray("keep me"));
+        QCOMPARE(QDir(presets.Folder()).entryList({"victim*"}, QDir::Files), QStringList{"victim.txt"});
+        QVERIFY(!QFileInfo::exists(presets.Folder() + "/victim.lock"));
+        for (TForm4* each : frame->Documents())
+            each->Memo1->SetModified(false);
+        frame.reset();
     }
 
     void AStateFolderThatCannotBeWrittenIsToldOnce() {

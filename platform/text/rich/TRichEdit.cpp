@@ -94,7 +94,39 @@ void TRichEdit::ContentsChange(int from, int removed, int added) {
     if (programmatic_ > 0)
         return;
     modified_ = true;
+    // The document may count its closing paragraph mark in a change (the first insertion
+    // into an empty document, a change of the last block's format): that mark is in the old
+    // and the new text alike, and no position of ours.
+    const int excess = from + added - DocumentLength();
+    if (excess > 0) {
+        added -= excess;
+        removed = std::max(0, removed - excess);
+    }
+    emit DocumentEdited(from, removed, std::max(0, added));
     emit Changed();
+}
+
+int TRichEdit::DocumentLength() const { return document()->characterCount() - 1; }
+
+std::u16string TRichEdit::DocumentRange(int from, int count) const {
+    from = std::clamp(from, 0, DocumentLength());
+    count = std::clamp(count, 0, DocumentLength() - from);
+    QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.setPosition(from + count, QTextCursor::KeepAnchor);
+    return cursor.selectedText().toStdU16String();
+}
+
+bool TRichEdit::ReplaceDocumentRange(int from, int removed, const std::u16string& text) {
+    if (from < 0 || removed < 0 || from > DocumentLength() || removed > DocumentLength() - from)
+        return false;
+    Programmatic programmatic(*this);
+    QTextCursor cursor(document());
+    cursor.setPosition(from);
+    cursor.setPosition(from + removed, QTextCursor::KeepAnchor);
+    cursor.insertText(QString::fromStdU16String(text));
+    document()->clearUndoRedoStacks();
+    return true;
 }
 
 // --- positions -----------------------------------------------------------------------------

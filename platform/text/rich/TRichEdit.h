@@ -111,9 +111,21 @@ public:
     int ToDocument(int pos) const;
     int FromDocument(int position) const;
 
+    // The document's characters in its own positions (a paragraph break is one U+2029), for
+    // a journal of the edits: how many there are, and a range of them.
+    int DocumentLength() const;
+    std::u16string DocumentRange(int from, int count) const;
+    // Replaces document positions [from, from + removed) by text (U+2029 starts a paragraph),
+    // as the program's own change: Modified and the journal are left alone, and the undo
+    // history is emptied. False, with nothing changed, when the range is not in the document.
+    bool ReplaceDocumentRange(int from, int removed, const std::u16string& text);
+
 signals:
     // Any change of the text by the user or by the contract's editing calls.
     void Changed();
+    // The same change in document positions: removed characters at from were replaced by
+    // added ones (the document holds them now).
+    void DocumentEdited(int from, int removed, int added);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

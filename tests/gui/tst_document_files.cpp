@@ -1,0 +1,167 @@
+// Both programs' Open through the one document-file layer, on what a hostile or unlucky user
+// may name: a pipe whose writer stays open (read off the window's thread, the progress
+// window's Cancel ends the command), an endless device (stops at the bound with the Part's
+// error), a folder, a missing file, and a name that is not UTF-8 (opened, and saved back to the
+// same file). Each gives its own program's text; nothing is written anywhere.
+
+#include "PadmultiFixture.h"
+#include "PadsingleFixture.h"
+
+#include "padmulti/Unit4.h"
+#include "platform/files/FileIOPaths.h"
+#include "platform/text/edit/TMemo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Presses Cancel on the progress window as soon as it shows (when press is set).
+class CancelWhenShown {
+public:
+    explicit CancelWhenShown(bool press) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, press] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
+                    Seen = true;
+                    if (auto* button = progress->findChild<QPushButton*>(); button && press)
+                        button->click();
+                }
+        });
+        timer_.start(50);
+    }
+    bool Seen = false;
+
+private:
+    QTimer timer_;
+};
+
+QString Native(const QByteArray& bytes) { return dz::PathFromNative(bytes.toStdString()); }
+
+struct Case {
+    QString Path;       // carried as FileIOPaths.h says
+    int WriterFd = -1;  // a pipe's writer, held open
+};
+
+Case MakeCase(const QString& what, const QString& folder) {
+    Case c;
+    const QByteArray base = QFile::encodeName(folder);
+    if (what == "pipe with a writer") {
+        c.Path = folder + "/pipe";
+        if (::mkfifo(base + "/pipe", 0600) != 0)
+            qFatal("mkfifo");
+        c.WriterFd = ::open(base + "/pipe", O_RDWR | O_CLOEXEC);
+    } else if (what == "endless device") {
+        c.Path = "/dev/zero";
+    } else if (what == "folder") {
+        c.Path = folder + "/sub.rtf";
+        QDir(folder).mkdir("sub.rtf");
+    } else if (what == "missing") {
+        c.Path = folder + "/missing.rtf";
+    } else {
+        const QByteArray name = base + "/caf\xe9.rtf"; // Latin-1: not UTF-8
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, "abc", 3) != 3)
+            qFatal("cannot write the fixture");
+        ::close(fd);
+        c.Path = Native(name);
+    }
+    return c;
+}
+
+QStringList Listing(const QString& folder) {
+    QStringList entries;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        entries << info.fileName() + ":" + QString::number(info.size());
+    return entries;
+}
+
+} // namespace
+
+class DocumentFilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void OpenOnHostileNames_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("error"); // %1: the full path; empty: none
+        const QString pm = "padmulti", ps = "padsingle";
+        QTest::newRow("padmulti, pipe") << pm << "pipe with a writer" << "";
+        QTest::newRow("padmulti, device") << pm << "endless device" << "Text exceeds memo capacity.";
+        QTest::newRow("padmulti, folder") << pm << "folder" << "Cannot open file \"%1\". Is a directory.";
+        QTest::newRow("padmulti, missing") << pm << "missing" << "Cannot open file \"%1\". No such file or directory.";
+        QTest::newRow("padmulti, not UTF-8") << pm << "not UTF-8" << "";
+        QTest::newRow("padsingle, pipe") << ps << "pipe with a writer" << "";
+        QTest::newRow("padsingle, device") << ps << "endless device" << "Failed to Load Stream.";
+        QTest::newRow("padsingle, folder") << ps << "folder" << "Cannot open file %1.";
+        QTest::newRow("padsingle, missing") << ps << "missing" << "Cannot open file %1.";
+        QTest::newRow("padsingle, not UTF-8") << ps << "not UTF-8" << "";
+    }
+    void OpenOnHostileNames() {
+        QFETCH(QString, program);
+        QFETCH(QString, what);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        const Case c = MakeCase(what, folder.path());
+        const QStringList before = Listing(folder.path());
+        const bool loads = what == "not UTF-8";
+        // A pipe that sends nothing can only be cancelled; an endless device ends at the bound
+        // (a slow machine may show the progress window meanwhile).
+        CancelWhenShown cancel(what == "pipe with a writer");
+        QStringList errors;
+        if (program == "padmulti") {
+            PresetsSandbox presets;
+            dz::ScriptedDialogs dialogs;
+            auto frame = StartFrame();
+            const int windows = frame->Documents().size();
+            dz::TApplication::Guard([&] { frame->OpenDocument(c.Path); });
+            errors = dialogs.Errors();
+            if (loads) {
+                TForm4* document = frame->ActiveDocument();
+                QCOMPARE(document->Memo1->Text(), u"abc");
+                QCOMPARE(document->Caption(), QString("caf\u0439.rtf")); // the byte shown as Windows-1251
+                document->Memo1->ReplaceSel(u"x", true);
+                frame->Save1Click();
+                QCOMPARE(frame->Documents().size(), windows + 1);
+            } else if (what == "pipe with a writer") {
+                QCOMPARE(frame->Documents().size(), windows); // Cancel leaves things as they were
+            }
+            for (TForm4* document : frame->Documents())
+                document->Memo1->SetModified(false);
+        } else {
+            PadsingleSandbox sandbox;
+            auto form = sandbox.Start();
+            dz::TApplication::Guard([&] { form->OpenDocument(c.Path); });
+            errors = sandbox.Dialogs.Errors();
+            if (loads) {
+                QCOMPARE(Q(form->memo1->Text()), QString("abc"));
+                QCOMPARE(form->Caption(), QString("caf\u0439.rtf - Tevrin Dadodez"));
+                form->memo1->ReplaceSel(u"x", true);
+                form->Save1Click();
+            } else {
+                QCOMPARE(form->FileName, QString("untitled"));
+                QCOMPARE(Q(form->memo1->Text()), QString());
+            }
+            form->memo1->SetModified(false);
+        }
+        if (c.WriterFd >= 0)
+            ::close(c.WriterFd);
+        if (what == "pipe with a writer")
+            QVERIFY(cancel.Seen); // the window kept answering while the read waited
+        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error.arg(dz::PathForDisplay(c.Path))});
+        if (loads) // saved to the very file it came from, not to a second one beside it
+            QCOMPARE(Listing(folder.path()).size(), before.size());
+        else
+            QCOMPARE(Listing(folder.path()), before);
+    }
+};
+
+DADODEZ_GUI_TEST_MAIN(DocumentFilesTest)
+#include "tst_document_files.moc"
