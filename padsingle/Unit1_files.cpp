@@ -22,9 +22,9 @@ namespace {
 // The folder a file dialog opens in for a path.
 QString FolderOf(const QString& path) { return dz::AbsoluteNativePath(path).section(QLatin1Char('/'), 0, -2); }
 
-// The largest document file read: far more than any text the area can hold comes from, so
-// only a file that could never load is refused before it is read.
-constexpr size_t MaxDocumentBytes = size_t(4) << 30;
+// The largest document file read: as many bytes as the area holds characters, so a device
+// without end stops there.
+constexpr size_t MaxDocumentBytes = size_t(dz::MaxRtfTextLength);
 
 // The path as the failure texts quote it.
 std::string Shown(const QString& path) { return dz::PathForDisplay(dz::AbsoluteNativePath(path)).toStdString(); }
