@@ -10,7 +10,6 @@
 #include <QCloseEvent>
 #include "platform/files/FileIOPaths.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>

@@ -13,8 +13,6 @@
 #include "recovery/DocumentJournal.h"
 #include "shared/FileCommands.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QMdiArea>
 
 namespace {
@@ -67,9 +65,6 @@ void SaveMemoToFile(TForm4& document, const QString& fileName) {
         document.Journal->Saved(fileName, used);
 }
 
-// The folder a file dialog opens in for a path.
-QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
-
 } // namespace
 
 void TForm1::Create1Click() {
@@ -88,7 +83,7 @@ void TForm1::Open1Click() {
         return;
     *chosen = dz::PathFromDialog(*chosen);
     OpenDialog1.FileName = *chosen;
-    OpenDialog1.InitialDir = FolderOf(*chosen);
+    OpenDialog1.InitialDir = dz::NativeFolderOf(*chosen);
     OpenDocument(*chosen);
 }
 
@@ -138,7 +133,7 @@ bool TForm1::SaveAs(TForm4& document) {
     // The dialog proposes the document's own name, so it never suggests another document's.
     dz::FileDialogOptions options = SaveDialog1;
     if (document.FileName != Untitled) {
-        options.InitialDir = FolderOf(document.FileName);
+        options.InitialDir = dz::NativeFolderOf(document.FileName);
         options.FileName = document.FileName;
     } else {
         options.FileName.clear();
@@ -150,7 +145,7 @@ bool TForm1::SaveAs(TForm4& document) {
     const QString fileName =
         QString::fromStdU16String(dz::SaveAsFileName(chosen->toStdU16String()));
     SaveMemoToFile(document, fileName);
-    SaveDialog1.InitialDir = FolderOf(fileName);
+    SaveDialog1.InitialDir = dz::NativeFolderOf(fileName);
     SaveDialog1.FileName = fileName;
     document.FileName = fileName;
     document.SetCaption(DisplayName(fileName));

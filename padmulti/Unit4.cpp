@@ -11,8 +11,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 const QString Untitled = QStringLiteral("untitled");

@@ -19,9 +19,6 @@ namespace padsingle {
 
 namespace {
 
-// The folder a file dialog opens in for a path.
-QString FolderOf(const QString& path) { return dz::AbsoluteNativePath(path).section(QLatin1Char('/'), 0, -2); }
-
 // The largest document file read: as many bytes as the area holds characters, so a device
 // without end stops there.
 constexpr size_t MaxDocumentBytes = size_t(dz::MaxRtfTextLength);
@@ -103,7 +100,7 @@ void TForm1::Open1Click() {
         return;
     *chosen = dz::PathFromDialog(*chosen);
     OpenDialog1.FileName = *chosen;
-    OpenDialog1.InitialDir = FolderOf(*chosen);
+    OpenDialog1.InitialDir = dz::NativeFolderOf(*chosen);
     OpenDocument(*chosen);
 }
 
@@ -127,7 +124,7 @@ void TForm1::Saveas1Click() { SaveAs(); }
 bool TForm1::SaveAs() {
     dz::FileDialogOptions options = SaveDialog1;
     if (FileName != Untitled) {
-        options.InitialDir = FolderOf(FileName);
+        options.InitialDir = dz::NativeFolderOf(FileName);
         options.FileName = FileName;
     }
     std::optional<QString> chosen = dz::Dialogs().SaveFile(this, options);
@@ -136,7 +133,7 @@ bool TForm1::SaveAs() {
     *chosen = dz::PathFromDialog(*chosen);
     // Exactly the name chosen: no extension is added, and the dialog asked no question.
     SaveDocument(*chosen);
-    SaveDialog1.InitialDir = FolderOf(*chosen);
+    SaveDialog1.InitialDir = dz::NativeFolderOf(*chosen);
     SaveDialog1.FileName = *chosen;
     FileName = *chosen;
     setWindowTitle(CaptionFor(FileName));

@@ -100,6 +100,12 @@ QString AbsoluteNativePath(const QString& path) {
     return QDir::cleanPath(absolute);
 }
 
+QString NativeFolderOf(const QString& path) {
+    const QString absolute = AbsoluteNativePath(path.isEmpty() ? QStringLiteral(".") : path);
+    const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : absolute.left(slash);
+}
+
 bool NativePathExists(const QString& path) {
     struct stat st;
     return ::lstat(NativePath(path).c_str(), &st) == 0;

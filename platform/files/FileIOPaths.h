@@ -27,6 +27,10 @@ QStringList NativeArguments(int argc, const char* const* argv);
 // passing through Qt's lossy file-name decoding.
 QString AbsoluteNativePath(const QString& path);
 
+// The folder a path names a file in, made absolute as above ("/" for a file at the root):
+// where a file dialog opens for that file.
+QString NativeFolderOf(const QString& path);
+
 // True when something exists under the path.
 bool NativePathExists(const QString& path);
 

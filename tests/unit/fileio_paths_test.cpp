@@ -45,6 +45,9 @@ TEST(FileIOPaths, AFileNamedInLatin1IsFoundFromArgumentsAndDialogs) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     const QString fromArgument = AbsoluteNativePath(PathFromNative("./caf\xE9.txt"));
     EXPECT_EQ(NativePath(fromArgument), name);
+    // The folder a dialog opens in keeps the bytes of a folder named in Latin-1 too.
+    EXPECT_EQ(NativePath(NativeFolderOf(PathFromNative("caf\xE9/x.txt"))), dir + "/caf\xE9");
+    EXPECT_EQ(NativeFolderOf(QStringLiteral("/notes.txt")), QStringLiteral("/"));
     EXPECT_TRUE(NativePathExists(fromArgument));
     EXPECT_EQ(LoadTextFile(fromArgument).Text, u"bonjour\r\n");
     ASSERT_EQ(chdir("/"), 0);
