@@ -21,7 +21,6 @@ DocumentJournal::~DocumentJournal() { Drop(); }
 
 void DocumentJournal::BeginLoad() {
     saved_ = base_;
-    savedName_ = name_;
     loading_ = true;
 }
 
@@ -34,7 +33,6 @@ void DocumentJournal::Loaded(const QString& path, TextEncoding encoding) {
 void DocumentJournal::LoadFailed() {
     loading_ = false;
     base_ = saved_;
-    name_ = savedName_;
 }
 
 void DocumentJournal::Saved(const QString& path, TextEncoding encoding) {
@@ -152,10 +150,8 @@ void DocumentJournal::Adopt(const RecoveryService::Record& record) {
     job.Name = name_;
     job.Header = old;
     job.Header.Session = service_->Session();
-    if (!old.BaseName.empty()) {
-        job.Source = service_->PathOf(old.BaseName);
-        job.LinkSource = true;
-    }
+    if (!old.BaseName.empty())
+        job.LinkBase = service_->PathOf(old.BaseName);
     for (const Edit& edit : record.Journal.Edits)
         job.Body += EncodeEdit(edit);
     job.RemoveAfter = record.Name;

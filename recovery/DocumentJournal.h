@@ -80,7 +80,6 @@ private:
     QTimer timer_;
     Base base_;
     Base saved_; // the base before a load began
-    std::string savedName_;
     bool loading_ = false;
     bool started_ = false; // the journal exists (or its start was handed to the writer)
     std::string name_;     // the record's name, once it has a base or a journal

@@ -223,27 +223,12 @@ int JournalWriter::DoStart(StartJob& job) {
     JournalHeader& h = job.Header;
     const std::string base = PathOf(job.Name + ".base");
     h.BaseName.clear();
-    if (!job.Source.empty()) {
+    if (!job.LinkBase.empty()) {
+        // An earlier record's base: linked, so that it stays under its old name until this
+        // record is on disk.
         h.BaseName = job.Name + ".base";
-        if (job.LinkSource) {
-            // An earlier record's base: linked, so that it stays under its old name until
-            // this record is on disk.
-            if (::link(job.Source.c_str(), base.c_str()) != 0 && errno != EEXIST)
-                return errno;
-        } else {
-            struct stat st {};
-            const int in = ::open(job.Source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
-                const int rc = DoMakeBase(job.Name, in, h.FileSize, h.FileMtimeNs);
-                ::close(in);
-                if (rc != 0)
-                    return rc;
-            } else {
-                if (in >= 0)
-                    ::close(in);
-                bases_[job.Name] = false; // the file is gone or unreadable
-            }
-        }
+        if (::link(job.LinkBase.c_str(), base.c_str()) != 0 && errno != EEXIST)
+            return errno;
     }
     if (const auto made = bases_.find(job.Name); made != bases_.end()) {
         h.BaseName = job.Name + ".base";

@@ -37,14 +37,13 @@ public:
     // (sizeBytes, mtimeNs). Takes the descriptor over.
     void MakeBase(const std::string& name, int fd, int64_t sizeBytes, int64_t mtimeNs);
     // Starts the record "<name>.journal": the header is completed with the base's identity
-    // (the one MakeBase made, or a copy of source: linkSource, an earlier record's base that
-    // is linked instead and removed with that record once this one is on disk), then header and
-    // body are written and synced. removeAfter names an earlier record to delete then.
+    // (the one MakeBase made, or linkBase: an earlier record's base, linked to this record's
+    // name and removed with that record once this one is on disk), then header and body are
+    // written and synced. removeAfter names an earlier record to delete then.
     struct StartJob {
         std::string Name;
         JournalHeader Header;
-        std::string Source;
-        bool LinkSource = false;
+        std::string LinkBase;
         std::string Body;
         std::string RemoveAfter;
     };

@@ -51,7 +51,6 @@ OpenedDocument& OpenedDocument::operator=(OpenedDocument&& other) noexcept {
         TooLarge = other.TooLarge;
         Fd = std::exchange(other.Fd, -1);
         Size = other.Size;
-        Special = other.Special;
     }
     return *this;
 }
@@ -101,7 +100,6 @@ OpenedDocument OpenDocumentFile(const std::string& nativePath, const ReadBound& 
     }
     // A pipe, a socket or a device: copied, off the window's thread, into memory that can be
     // read again.
-    opened.Special = true;
     const int memory = ::memfd_create("dadodez-load", MFD_CLOEXEC);
     if (memory < 0) {
         opened.FailedAt = FileStep::Read;

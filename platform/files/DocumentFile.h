@@ -36,7 +36,6 @@ public:
     bool TooLarge = false; // a pipe or device gave more than the bound
     int Fd = -1;           // readable with pread from offset 0; owned
     size_t Size = 0;
-    bool Special = false;  // it was a pipe, socket or device (Fd is the memory copy)
     explicit operator bool() const { return FailedAt == FileStep::None && !TooLarge; }
 
     // The whole contents (for callers that want the bytes themselves).

@@ -63,7 +63,7 @@ void LeaveRecord(const QString& folder, const std::string& session, const std::s
         ::stat(path.c_str(), &st);
         job.Header.FileSize = st.st_size;
         job.Header.FileMtimeNs = MtimeNs(path);
-        job.Source = path;
+        writer.MakeBase(job.Name, ::open(path.c_str(), O_RDONLY | O_CLOEXEC), st.st_size, MtimeNs(path));
     }
     for (const Edit& e : edits)
         job.Body += EncodeEdit(e);
