@@ -74,6 +74,12 @@ private:
     const unsigned char* end_;
 };
 
+// A regular file larger than a presets file is ever read: left alone, as one that cannot be read.
+bool IsTooLarge(const std::string& fileName) {
+    struct stat st;
+    return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) > MaxPresetsFileSize;
+}
+
 [[noreturn]] void ThrowIo(int errnoValue, const std::string& fileName) {
     throw EInOutError(IoErrorCodeFor(errnoValue, fileName));
 }
@@ -136,9 +142,13 @@ void LoadPresets(TPresets& presets, const std::string& fileName) {
             ThrowIo(written.Errno, fileName);
     }
     std::string bytes;
-    FileResult read = TryReadRegularFile(fileName, bytes, MaxPresetsFileSize);
+    FileResult read = TryReadRegularFile(fileName, bytes, MaxPresetsFileSize + 1);
     if (!read)
         ThrowIo(read.Errno, fileName);
+    // A file too large to read whole cannot be read as it stands: its values may lie past any
+    // part of it, so none is taken, and SavePresets leaves it alone too.
+    if (bytes.size() > MaxPresetsFileSize)
+        ThrowIo(ENOTREGULAR, fileName);
 
     // Fields are taken in file order up to the first bad number, which stops the reading;
     // the bad field itself keeps its previous value.
@@ -187,7 +197,7 @@ std::string MergePresets(const TPresets& presets, const std::string* storedBytes
 void SavePresets(const TPresets& presets, const std::string& fileName) {
     if (presets.Known == 0)
         return; // nothing read or changed in this run: the stored settings stand as they are
-    if (IsSpecialFile(fileName))
+    if (IsSpecialFile(fileName) || IsTooLarge(fileName))
         ThrowIo(ENOTREGULAR, fileName);
     if (presets.Known == pfAll) {
         const std::string bytes = FormatPresets(presets);
@@ -198,14 +208,13 @@ void SavePresets(const TPresets& presets, const std::string& fileName) {
     }
     // Fields this run never saw keep what the file holds now.
     std::string stored;
-    const FileResult read = TryReadRegularFile(fileName, stored, MaxPresetsFileSize);
+    const FileResult read = TryReadRegularFile(fileName, stored, MaxPresetsFileSize + 1);
     // A stored file that cannot be read would be overwritten with values never read.
     if (!read && read.Errno != ENOENT)
         ThrowIo(read.Errno, fileName);
     // Beyond the bound the stored lines are not known whole, and keeping a part of one
     // would lose the rest.
-    struct stat st;
-    if (read && ::stat(fileName.c_str(), &st) == 0 && size_t(st.st_size) > MaxPresetsFileSize)
+    if (read && stored.size() > MaxPresetsFileSize)
         ThrowIo(ENOTREGULAR, fileName);
     const std::string bytes = MergePresets(presets, read ? &stored : nullptr);
     FileResult written = TryWriteFileSafely(fileName, bytes.data(), bytes.size());

@@ -49,9 +49,10 @@ struct TPresets {
 extern TPresets Presets;
 
 // Reads the presets file into Presets (creating it with the default contents first when it
-// cannot be opened for reading and writing). Only a regular file is read, and at most
-// MaxPresetsFileSize of it; a device, pipe or folder under that name is reported (code 5,
-// "File access denied") and left alone, by SavePresets too. Throws EInOutError with the run-time code:
+// cannot be opened for reading and writing). Only a regular file of at most
+// MaxPresetsFileSize bytes is read; a larger file, a device, a pipe or a folder under that
+// name is reported (code 5, "File access denied"), nothing in it is taken, and SavePresets
+// leaves it alone too. Throws EInOutError with the run-time code:
 // 2, 3, 5, 101, ... for file failures, 106 "Invalid numeric input" for a bad number line.
 // On a bad number line the fields before it hold their new values; that field and the ones
 // after it keep theirs. No file handle stays open after any outcome.
@@ -71,7 +72,7 @@ void TakeDefaultsForUnreadPresets();
 void LoadPresets(TPresets& presets, const std::string& fileName);
 void SavePresets(const TPresets& presets, const std::string& fileName);
 
-// The presets file is five short lines: reading stops at this size, so a huge file cannot
+// The presets file is five short lines: a larger file is not read at all, so a huge one cannot
 // hold up the start.
 constexpr size_t MaxPresetsFileSize = 64 * 1024;
 

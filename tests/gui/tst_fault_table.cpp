@@ -86,7 +86,7 @@ private slots:
         QTest::newRow("presets: link to /dev/zero") << int(Fault::Presets) << QByteArray("link:/dev/zero") << "File access denied.";
         QTest::newRow("presets: pipe") << int(Fault::Presets) << QByteArray("fifo") << "File access denied.";
         QTest::newRow("presets: folder") << int(Fault::Presets) << QByteArray("folder") << "File access denied.";
-        QTest::newRow("presets: 100 MB") << int(Fault::Presets) << QByteArray("huge") << "Invalid numeric input.";
+        QTest::newRow("presets: 100 MB") << int(Fault::Presets) << QByteArray("huge") << "File access denied.";
         QTest::newRow("presets: line 2 unparsable") << int(Fault::Presets)
                                                     << QByteArray("7\r\nabc\r\n9\r\nArial\r\nrussian\r\n")
                                                     << "Invalid numeric input.";

@@ -285,30 +285,33 @@ TEST_F(PresetsFile, AnythingButARegularFileIsReportedAndLeftAlone) {
     ASSERT_EQ(std::system(("test $(ls -A '" + folder + "' | wc -l) -eq 0").c_str()), 0) << "nothing written into the folder";
 }
 
-// A huge file is read only up to the bound: start-up does not wait for 100 MB, and a file
-// whose lines cannot be kept whole is not cut down at the close.
-TEST_F(PresetsFile, AHugeFileIsReadUpToTheBoundAndNeverCut) {
-    const off_t huge = off_t(100) << 20;
-    auto writeHuge = [&](const std::string& head) {
-        Write(head);
-        ASSERT_EQ(truncate(path_.c_str(), huge), 0); // the rest reads as zero bytes
-    };
-    writeHuge("255\r\n0\r\n12\r\nArial\r\nrussian\r\n");
-    TPresets presets;
-    LoadPresets(presets, path_);
-    EXPECT_EQ(presets.TextColor, 255);
-    EXPECT_EQ(presets.Language, "russian");
-
-    writeHuge("junk\r\n");
-    TPresets junkRead;
-    EXPECT_EQ(IoCode([&] { LoadPresets(junkRead, path_); }), 106);
-    SavePresets(junkRead, path_); // nothing read, nothing changed: not written
-    junkRead.SetLanguage("english");
-    EXPECT_EQ(IoCode([&] { SavePresets(junkRead, path_); }), 5);
-    struct stat st;
-    ASSERT_EQ(stat(path_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, huge);
-    EXPECT_EQ(Read().substr(0, 6), "junk\r\n");
+// A file larger than the bound is not read at all (its values may lie anywhere in it), and
+// nothing in it is overwritten at the close, whatever this run changed.
+TEST_F(PresetsFile, AFileTooLargeToReadWholeIsNeitherReadNorOverwritten) {
+    const std::string blankLinesFirst = std::string(66000, '\n') + "255\r\n0\r\n12\r\nArial\r\nrussian\r\n";
+    const std::string longFontName = "1\r\n2\r\n3\r\n" + std::string(70000, 'F') + "\r\nrussian\r\n";
+    const std::string hugeZeros = "255\r\n0\r\n12\r\nArial\r\nrussian\r\n" + std::string(size_t(100) << 20, '\0');
+    for (const std::string* stored : {&blankLinesFirst, &longFontName, &hugeZeros}) {
+        SCOPED_TRACE(stored->size());
+        Write(*stored);
+        TPresets presets;
+        EXPECT_EQ(IoCode([&] { LoadPresets(presets, path_); }), 5);
+        EXPECT_EQ(presets.Known, 0u);
+        SavePresets(presets, path_);
+        presets.SetLanguage("english");
+        EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5);
+        presets.SetTextColor(1);
+        presets.SetBackColor(2);
+        presets.SetFontSize(3);
+        presets.SetFontName("Arial");
+        EXPECT_EQ(IoCode([&] { SavePresets(presets, path_); }), 5) << "every field changed";
+        EXPECT_TRUE(Read() == *stored);
+    }
+    // At the bound itself the file is still read.
+    Write("1\r\n2\r\n3\r\nArial\r\nrussian\r\n" + std::string(MaxPresetsFileSize - 27, ' '));
+    TPresets atBound;
+    LoadPresets(atBound, path_);
+    EXPECT_EQ(atBound.FontSize, 3);
 }
 
 TEST(PresetsPath, EnvironmentAndConfigFolder) {
