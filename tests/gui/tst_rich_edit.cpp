@@ -14,6 +14,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTemporaryDir>
+#include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace dz;
 
@@ -62,6 +71,7 @@ private slots:
     void typingLimitStopsTypingAndPastingButNotLoading();
     void everyLineIsAParagraph();
     void richPasteIsFlattenedWithItsFormatting();
+    void pastedHtmlNeverOpensWhatItRefersTo();
     void fontIsTheDefaultFormat();
     void displayLinesFollowEdits();
     void assistiveTechnologiesReadTextAndCaret();
@@ -187,6 +197,59 @@ void TestRichEdit::richPasteIsFlattenedWithItsFormatting() {
     QCOMPARE(Q(e.Text()), QString("[]"));
     // Lines stay blocks of their own, so positions keep counting CR LF as two.
     QCOMPARE(e.document()->characterCount() - 1, e.TextLength() - (e.LineCount() - 1));
+}
+
+// Pasted HTML may name style sheets and images anywhere: none is opened, neither a style
+// sheet that would change the text, nor an endless device, nor a pipe that would block the
+// program in open(). A watcher opens the pipe's writing end, which succeeds only while a
+// reader holds it, and then closes it, so a reader never stays blocked.
+void TestRichEdit::pastedHtmlNeverOpensWhatItRefersTo() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QString sheet = dir.filePath("bold.css");
+    {
+        QFile css(sheet);
+        QVERIFY(css.open(QIODevice::WriteOnly));
+        css.write("p, span { font-weight: bold; color: #ff0000 }");
+    }
+    std::atomic<bool> stop{false}, opened{false};
+    std::thread watcher([&] {
+        while (!stop) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const QString links[] = {
+        "<link rel='stylesheet' type='text/css' href='" + fifo + "'>",
+        "<link rel='stylesheet' type='text/css' href='file://" + sheet + "'>",
+        "<link rel='stylesheet' type='text/css' href='" + sheet + "'>",
+        "<style>@import url('" + sheet + "');</style>",
+        "<img src='" + fifo + "'><img src='/dev/zero' width='1' height='1'>",
+        "<link rel='stylesheet' type='text/css' href='/dev/zero'>",
+    };
+    // With room for it all the formatted lines go in; with less, as much of the plain text
+    // as fits, taken from the HTML alone.
+    for (const int room : {1000, 6}) {
+        for (const QString& link : links) {
+            Shown shown;
+            TRichEdit& e = shown.Edit;
+            e.SetMaxLength(room);
+            auto* data = new QMimeData;
+            data->setHtml("<html><head>" + link + "</head><body><p>pasted <span>text</span></p>" + link + "</body></html>");
+            QApplication::clipboard()->setMimeData(data);
+            e.PasteFromClipboard();
+            QCOMPARE(Q(e.Text()), QString("pasted text").left(room));
+            QVERIFY2(!BoldAt(e, 1) && (room < 9 || !BoldAt(e, 8)), qPrintable(link));
+        }
+    }
+    stop = true;
+    watcher.join();
+    QVERIFY2(!opened, "the pipe was opened");
 }
 
 void TestRichEdit::fontIsTheDefaultFormat() {

@@ -4,7 +4,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
+#include <QUrl>
+#include <QVariant>
 
 namespace dz {
 
@@ -27,8 +28,16 @@ struct Piece {
 };
 using Line = QList<Piece>;
 
+// A document that never loads what pasted HTML refers to: a style sheet, an image or any
+// other resource is refused without its URL being opened, whether it names a file, a device
+// or a pipe (which would be read without end or block), or the network.
+class ResourceFreeDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
 QList<Line> RichLines(const QString& html) {
-    QTextDocument document;
+    ResourceFreeDocument document;
     document.setHtml(html);
     QList<Line> lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -91,7 +100,14 @@ void InsertPasted(QTextCursor& cursor, const QMimeData& source, bool rich, int r
                 cursor.insertText(piece.Text, piece.Format);
         }
     } else {
-        const QString text = source.hasText() ? source.text() : QTextDocumentFragment::fromHtml(source.html()).toPlainText();
+        QString text;
+        if (source.hasText()) {
+            text = source.text();
+        } else {
+            ResourceFreeDocument document;
+            document.setHtml(source.html());
+            text = document.toPlainText();
+        }
         const QStringList lines = Fitted(PlainLines(text), room);
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0)
