@@ -187,6 +187,9 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::RunFirstActivation() {
+    // A save in place that an earlier run was killed in is finished (or undone) before the
+    // file may be read.
+    interruptedSaves_ = dz::ReviewInterruptedSaves();
     TForm4* document = CreateDocument();
     document->showMaximized();
     document->FileName = Untitled;

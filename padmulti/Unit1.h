@@ -6,6 +6,7 @@
 
 #include "platform/app/Colors.h"
 #include "platform/app/Dialogs.h"
+#include "platform/files/FileIO.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace dz {
 class TFindDialog;
@@ -144,8 +146,8 @@ public:
     bool SaveAs(TForm4& document);
     // The save question before a modified document is discarded; Cancel throws EAbort.
     void AskToSave(TForm4& document);
-    // Tells the user about saves in place that were interrupted (killed, power lost) in an
-    // earlier run, and where each file's old contents are kept.
+    // Tells the user what start-up did about saves in place that were interrupted (killed,
+    // power lost) in an earlier run: each finished, undone, or its copies kept.
     void ReportInterruptedSaves();
 
     // --- recovery of unsaved work (Unit1_recovery.cpp) ------------------------------------
@@ -207,6 +209,8 @@ private:
     QObject* documentCloseWatcher_ = nullptr;
 
     QStringList commandLine_;
+    // Settled before the first document is read, reported once the language is known.
+    std::vector<dz::InterruptedSave> interruptedSaves_;
     bool startupRunning_ = false;
     bool sessionEndAgreed_ = false;
     bool placed_ = false;

@@ -12,6 +12,7 @@
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
 #include "shared/FileCommands.h"
+#include "shared/SaveChecks.h"
 
 #include <QMdiArea>
 
@@ -32,7 +33,11 @@ bool MemoFitsWindows1251(const dz::TMemo& memo) {
 
 // Writes the text exactly as it stands (CR LF between lines, nothing added) in the encoding
 // the document was read in, through the safe writer: a failed save leaves the file as it was.
-void SaveMemoToFile(TForm4& document, const QString& fileName) {
+// Over the document's own file, another program's change since it was read or written is
+// asked about first (No: EAbort, nothing written).
+void SaveMemoToFile(QWidget* parent, TForm4& document, const QString& fileName) {
+    if (fileName == document.FileName)
+        dz::ConfirmSaveOverChangedFile(parent, fileName, document.DiskIdentity);
     const dz::TMemo& memo = *document.Memo1;
     dz::TextEncoding used = document.Encoding;
     if (used == dz::TextEncoding::Windows1251 && !MemoFitsWindows1251(memo))
@@ -44,7 +49,7 @@ void SaveMemoToFile(TForm4& document, const QString& fileName) {
     // Two buffers in turn: the writer writes one while the next is made.
     std::string pieces[2];
     int turn = 0;
-    dz::WriteFileSafely(dz::NativePath(fileName), [&]() -> std::string_view {
+    document.DiskIdentity = dz::WriteFileSafely(dz::NativePath(fileName), [&]() -> std::string_view {
         std::string& out = pieces[turn ^= 1];
         out.clear();
         while (out.empty() && !finished) {
@@ -122,7 +127,7 @@ void TForm1::Saveas1Click() {
 
 void TForm1::Save(TForm4& document) {
     if (document.FileName != Untitled) {
-        SaveMemoToFile(document, document.FileName);
+        SaveMemoToFile(this, document, document.FileName);
         document.Memo1->SetModified(false);
         return;
     }
@@ -144,7 +149,7 @@ bool TForm1::SaveAs(TForm4& document) {
     *chosen = dz::PathFromDialog(*chosen);
     const QString fileName =
         QString::fromStdU16String(dz::SaveAsFileName(chosen->toStdU16String()));
-    SaveMemoToFile(document, fileName);
+    SaveMemoToFile(this, document, fileName);
     SaveDialog1.InitialDir = dz::NativeFolderOf(fileName);
     SaveDialog1.FileName = fileName;
     document.FileName = fileName;
@@ -173,11 +178,4 @@ void TForm1::AskToSave(TForm4& document) {
     }
 }
 
-void TForm1::ReportInterruptedSaves() {
-    for (const dz::InterruptedSave& save : dz::ReviewInterruptedSaves()) {
-        const QString text = QStringLiteral("A save of \"%1\" was interrupted. Its old contents are kept in \"%2\".")
-                                 .arg(dz::PathForDisplay(dz::PathFromNative(save.Target)),
-                                      dz::PathForDisplay(dz::PathFromNative(save.Copy)));
-        dz::Dialogs().ShowMessage(this, dz::ApplicationTitle(), text);
-    }
-}
+void TForm1::ReportInterruptedSaves() { dz::ReportInterruptedSaves(this, std::exchange(interruptedSaves_, {})); }

@@ -21,9 +21,11 @@ QString DisplayName(const QString& path) {
 
 QString ExpandFileName(const QString& path) { return dz::AbsoluteNativePath(path); }
 
-dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath) {
+dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath, dz::FileIdentity* identity) {
     // The loader stops as soon as the text outgrows what the text area can hold.
     dz::LoadedText loaded = dz::LoadTextFile(fullPath, memo.Capacity());
+    if (identity)
+        *identity = loaded.Identity;
     // Comparing lengths first spares a copy of a large text that is bound to differ.
     if (static_cast<size_t>(memo.TextLength()) != loaded.Text.size() || memo.Text() != loaded.Text)
         memo.SetText(std::move(loaded.Text));
@@ -93,13 +95,13 @@ TForm4::~TForm4() = default;
 
 void TForm4::LoadFile(const QString& fullPath) {
     if (!Journal) {
-        Encoding = LoadTextIntoMemo(*Memo1, fullPath);
+        Encoding = LoadTextIntoMemo(*Memo1, fullPath, &DiskIdentity);
         return;
     }
     // The loaded text is no edit: it becomes the base the record's edits apply to.
     Journal->BeginLoad();
     try {
-        Encoding = LoadTextIntoMemo(*Memo1, fullPath);
+        Encoding = LoadTextIntoMemo(*Memo1, fullPath, &DiskIdentity);
     } catch (...) {
         Journal->LoadFailed();
         throw;

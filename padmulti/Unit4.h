@@ -2,6 +2,7 @@
 // TForm4: a document window of the frame. Each one holds one document: its text area
 // Memo1, the file it belongs to (FileName) and the encoding that file was read in.
 
+#include "platform/files/FileIdentity.h"
 #include "platform/files/TextCodec.h"
 
 #include <QMdiSubWindow>
@@ -28,9 +29,10 @@ QString ExpandFileName(const QString& path);
 
 // Loads a file into a text area: every byte is read (a zero byte and what follows it
 // included), decoded, and each line break made CR LF. The text is replaced only when it
-// differs. Returns the encoding the file was read in. On an error (EFOpenError, or
-// EOutOfResources when the text area cannot hold it) the text area is left as it was.
-dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath);
+// differs. Returns the encoding the file was read in, and sets *identity to the file's as it
+// was opened. On an error (EFOpenError, or EOutOfResources when the text area cannot hold it)
+// the text area is left as it was.
+dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath, dz::FileIdentity* identity = nullptr);
 
 // Gives a text area the stored appearance (font colour, background, size, name, pitch).
 void ApplyPresets(dz::TMemo& memo);
@@ -48,6 +50,9 @@ public:
     QString FileName = Untitled;
     // What the file was read in; a save writes it back in the same encoding.
     dz::TextEncoding Encoding = dz::TextEncoding::Utf8;
+    // The file as it was last read or written, so a save can tell when another program
+    // changed it meanwhile (not Known: no file yet, or a pipe or device).
+    dz::FileIdentity DiskIdentity;
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }

@@ -6,6 +6,7 @@
 #include "platform/app/Application.h"
 #include "platform/text/rich/TRichEdit.h"
 #include "presets/Presets.h"
+#include "shared/SaveChecks.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QWindow>
 
 namespace padsingle {
@@ -90,6 +92,13 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
+    // A save in place that an earlier run was killed in is finished (or undone) before the
+    // file may be read; what was done is told once the window is up, in its language.
+    std::vector<dz::InterruptedSave> interrupted = dz::ReviewInterruptedSaves();
+    if (!interrupted.empty())
+        QTimer::singleShot(0, this, [this, interrupted] {
+            dz::TApplication::Guard([&] { dz::ReportInterruptedSaves(this, interrupted); });
+        });
     FileName = Untitled;
     const QString argument = arguments_.value(0);
     if (!argument.isEmpty()) {

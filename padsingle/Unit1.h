@@ -6,6 +6,7 @@
 
 #include "platform/app/Colors.h"
 #include "platform/app/Dialogs.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -77,6 +78,9 @@ public:
     TStatusPanel* const StatusPanel; // StatusBar1's only panel
     // Full path of the file the text belongs to, or Untitled.
     QString FileName = Untitled;
+    // That file as it was last read or written, so a save can tell when another program
+    // changed it meanwhile (not Known: no file yet, or a pipe or device).
+    dz::FileIdentity DiskIdentity;
     QString Caption() const { return windowTitle(); }
 
     // --- events -------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/text/rtf/RtfReader.h"
 #include "platform/text/rtf/RtfWriter.h"
 #include "recovery/DocumentJournal.h"
+#include "shared/SaveChecks.h"
 
 
 namespace padsingle {
@@ -28,8 +29,9 @@ std::string Shown(const QString& path) { return dz::PathForDisplay(dz::AbsoluteN
 
 // Reads a document file's bytes: a regular file where it lies, a pipe or a device off the
 // window's thread and only up to the bound. "Cannot open file %s" when it cannot be opened,
-// "Failed to Load Stream" when its contents cannot be read or are too large.
-std::string ReadDocumentBytes(const QString& path) {
+// "Failed to Load Stream" when its contents cannot be read or are too large. identity is the
+// file's as it was opened.
+std::string ReadDocumentBytes(const QString& path, dz::FileIdentity& identity) {
     dz::ReadBound bound;
     bound.Limit = MaxDocumentBytes;
     const dz::OpenedDocument opened = dz::OpenDocumentFile(dz::NativePath(path), bound);
@@ -38,13 +40,15 @@ std::string ReadDocumentBytes(const QString& path) {
     std::string bytes;
     if (!opened || opened.Size > MaxDocumentBytes || !opened.ReadAll(bytes))
         throw dz::ELoadStreamError();
+    identity = opened.Identity;
     return bytes;
 }
 
 // Writes through the safe writer: "Cannot create file %s" when the file cannot be created
 // or replaced, "Failed to Save Stream" when writing stops short (with where the old contents
-// are kept, when a rewrite in place could not put them back).
-void WriteDocumentBytes(const QString& path, const QByteArray& bytes) {
+// are kept, when a rewrite in place could not put them back). Returns the file's identity as
+// written.
+dz::FileIdentity WriteDocumentBytes(const QString& path, const QByteArray& bytes) {
     const dz::FileResult written =
         dz::TryWriteFileSafely(dz::NativePath(path), bytes.constData(), static_cast<size_t>(bytes.size()));
     if (written.FailedAt == dz::FileStep::Create)
@@ -54,6 +58,7 @@ void WriteDocumentBytes(const QString& path, const QByteArray& bytes) {
                             "\" are kept in \"" + written.KeptCopy + "\"");
     if (!written)
         throw dz::ESaveStreamError();
+    return written.Written;
 }
 
 } // namespace
@@ -61,8 +66,9 @@ void WriteDocumentBytes(const QString& path, const QByteArray& bytes) {
 void TForm1::LoadDocument(const QString& fullPath) {
     // Read and parsed whole before the text area is touched, so a failure changes nothing.
     dz::RtfDocument document;
+    dz::FileIdentity identity;
     {
-        const std::string bytes = ReadDocumentBytes(fullPath);
+        const std::string bytes = ReadDocumentBytes(fullPath, identity);
         document = dz::ReadRtf(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
     // The loaded text is no edit: the file becomes the base the record's edits apply to.
@@ -70,12 +76,17 @@ void TForm1::LoadDocument(const QString& fullPath) {
         Journal->BeginLoad();
     dz::LoadRtfDocument(*memo1, document);
     memo1->SetMaxLength(dz::TRichEdit::Capacity);
+    DiskIdentity = identity;
     if (Journal)
         Journal->Loaded(fullPath);
 }
 
 void TForm1::SaveDocument(const QString& path) {
-    WriteDocumentBytes(path, dz::WriteRtf(dz::SaveRtfDocument(*memo1)));
+    // Over the text's own file, another program's change since it was read or written is
+    // asked about first (No: EAbort, nothing written).
+    if (path == FileName)
+        dz::ConfirmSaveOverChangedFile(this, path, DiskIdentity);
+    DiskIdentity = WriteDocumentBytes(path, dz::WriteRtf(dz::SaveRtfDocument(*memo1)));
     if (Journal)
         Journal->Saved(path);
 }
@@ -87,6 +98,7 @@ void TForm1::Create1Click() {
         Journal->BeginLoad();
     memo1->SetText({});
     memo1->SetModified(false);
+    DiskIdentity = {};
     if (Journal)
         Journal->Loaded(Untitled);
     FileName = Untitled;

@@ -51,6 +51,7 @@ OpenedDocument& OpenedDocument::operator=(OpenedDocument&& other) noexcept {
         TooLarge = other.TooLarge;
         Fd = std::exchange(other.Fd, -1);
         Size = other.Size;
+        Identity = other.Identity;
     }
     return *this;
 }
@@ -96,6 +97,7 @@ OpenedDocument OpenDocumentFile(const std::string& nativePath, const ReadBound& 
     if (S_ISREG(st.st_mode)) {
         ::fcntl(opened.Fd, F_SETFL, ::fcntl(opened.Fd, F_GETFL) & ~O_NONBLOCK);
         opened.Size = size_t(st.st_size);
+        opened.Identity = IdentityOf(opened.Fd);
         return opened;
     }
     // A pipe, a socket or a device: copied, off the window's thread, into memory that can be

@@ -8,6 +8,7 @@
 // pipe without a writer reads as empty.
 
 #include "platform/files/FileIO.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QString>
 #include <atomic>
@@ -36,6 +37,7 @@ public:
     bool TooLarge = false; // a pipe or device gave more than the bound
     int Fd = -1;           // readable with pread from offset 0; owned
     size_t Size = 0;
+    FileIdentity Identity; // a regular file as it was opened; not Known for what was copied
     explicit operator bool() const { return FailedAt == FileStep::None && !TooLarge; }
 
     // The whole contents (for callers that want the bytes themselves).

@@ -375,12 +375,17 @@ FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source)
         return TryWriteFileSafely(path, source);
     }
 
-    // mkstemp makes the file private; give it the target's mode, or a new file's usual one.
-    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-        (void)!::fchown(fd.Get(), st.st_uid, st.st_gid); // only root may; otherwise the saver owns it
-    if (::fchmod(fd.Get(), mode) != 0)
-        return fail(FileStep::Create, errno);
+    // mkstemp makes the file private: a new file gets the usual mode, a replacement all that
+    // the old file had. Where that cannot be (another's file, a group the saver is not in),
+    // the file is rewritten in place, which keeps it as it is.
+    if (!exists) {
+        if (::fchmod(fd.Get(), 0666 & ~CurrentUmask()) != 0)
+            return fail(FileStep::Create, errno);
+    } else if (!TakeMetadata(fd.Get(), target, st)) {
+        fd.Close();
+        ::unlink(temp.c_str());
+        return WriteGatheredInPlace(target, Gather(source));
+    }
 
     int written = 0;
     try {
@@ -394,6 +399,8 @@ FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source)
         return fail(FileStep::Write, written);
     if (CurrentWriteCalls().Sync(fd.Get(), WriteCalls::NewContents) != 0)
         return fail(FileStep::Write, errno);
+    FileResult done;
+    done.Written = IdentityOf(fd.Get()); // a rename keeps the inode and the times
     if (fd.Close() != 0)
         return fail(FileStep::Write, errno);
     const int renamed = CurrentWriteCalls().Rename(temp.c_str(), target.c_str());
@@ -416,7 +423,7 @@ FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source)
     Fd dir(::open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid())
         ::fsync(dir.Get());
-    return {};
+    return done;
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -429,11 +436,11 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-void WriteFileSafely(const std::string& path, const char* data, size_t size) {
-    WriteFileSafely(path, SlicesOf(data, size));
+FileIdentity WriteFileSafely(const std::string& path, const char* data, size_t size) {
+    return WriteFileSafely(path, SlicesOf(data, size));
 }
 
-void WriteFileSafely(const std::string& path, const ByteSource& source) {
+FileIdentity WriteFileSafely(const std::string& path, const ByteSource& source) {
     FileResult r = TryWriteFileSafely(path, source);
     if (r.FailedAt == FileStep::Create)
         throw EFCreateError(FullPath(path), SystemErrorText(r.Errno));
@@ -441,6 +448,7 @@ void WriteFileSafely(const std::string& path, const ByteSource& source) {
         throw EWriteError("The old contents of \"" + FullPath(path) + "\" are kept in \"" + r.KeptCopy + "\"");
     if (!r)
         throw EWriteError();
+    return r.Written;
 }
 
 } // namespace dz

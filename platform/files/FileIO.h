@@ -3,17 +3,22 @@
 //
 // WriteFileSafely writes into a temporary file in the target's folder, flushes it to disk
 // and renames it over the target only when complete, so a failed or interrupted save never
-// damages the existing file. The target's permissions (and, where allowed, owner) are
-// kept; a symbolic link is written through to its target; a file that is not writable is
-// refused as the platform would; when the folder forbids creating a file, or replacing this
-// one (a sticky folder and another user's file), but the file itself is writable, the file is
-// rewritten in place: its new size is reserved first, so a full disk fails before a byte
-// changes, and its old contents are copied into the cache folder until the new ones are on
-// disk; a failure midway puts the old ones back (see KeptCopiesFolder). Our temporary files
-// are named ".NAME.dadodez-save-XXXXXX"; one left by a killed save is removed at the next save
-// of NAME. A device, pipe or socket is written into, never replaced, and without blocking: a
-// reader that goes away (SIGPIPE is ignored) or stops reading until the deadline passes makes
-// it a write error.
+// damages the existing file. The target's owner, group, mode, access control list and
+// extended attributes are kept, and a save never opens a file wider; a symbolic link is
+// written through to its target; a file that is not writable is refused as the platform
+// would. The file is rewritten in place instead when the folder forbids creating a file, or
+// replacing this one (a sticky folder and another user's file), or when the rename would give
+// the file another owner or group (another user's file in a group folder), and the file itself
+// is writable: its new size is reserved first, so a full disk fails before a byte changes, and
+// its old and new contents are both kept in the cache folder until the new ones are on disk;
+// a failure midway puts the old ones back, and a save cut off by a kill is settled at the next
+// start (see ReviewInterruptedSaves). Our temporary files are named
+// ".NAME.dadodez-save-XXXXXX"; one left by a killed save is removed at the next save of NAME.
+// A device, pipe or socket is written into, never replaced, and without blocking: a reader
+// that goes away (SIGPIPE is ignored) or stops reading until the deadline passes makes it a
+// write error.
+
+#include "platform/files/FileIdentity.h"
 
 #include <cerrno>
 #include <chrono>
@@ -40,9 +45,10 @@ constexpr std::chrono::milliseconds SpecialFileWriteDeadline{1000};
 // replaced, EWriteError when writing stops short (disk full and the like); when a file
 // rewritten in place could not be put back either, the message says where its old contents
 // are kept.
-void WriteFileSafely(const std::string& path, const char* data, size_t size);
-inline void WriteFileSafely(const std::string& path, const std::string& bytes) {
-    WriteFileSafely(path, bytes.data(), bytes.size());
+// Returns the file's identity as written, for the next save's check (FileIdentity.h).
+FileIdentity WriteFileSafely(const std::string& path, const char* data, size_t size);
+inline FileIdentity WriteFileSafely(const std::string& path, const std::string& bytes) {
+    return WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
 // The bytes of a file made piece by piece while it is written, so a large document never
@@ -51,7 +57,7 @@ inline void WriteFileSafely(const std::string& path, const std::string& bytes) {
 // piece is written while the next is made, on another thread).
 using ByteSource = std::function<std::string_view()>;
 // As above, with the same guarantees. The rare in-place rewrite gathers the pieces first.
-void WriteFileSafely(const std::string& path, const ByteSource& source);
+FileIdentity WriteFileSafely(const std::string& path, const ByteSource& source);
 
 // The same operations reporting the failing step and errno instead of throwing, for callers
 // with their own error conventions (the presets file reports run-time I/O error codes).
@@ -60,6 +66,7 @@ struct FileResult {
     FileStep FailedAt = FileStep::None;
     int Errno = 0;
     std::string KeptCopy; // where the old contents are, when a failed write left them there
+    FileIdentity Written; // after a write: the file as it now stands (not Known for a device)
     explicit operator bool() const { return FailedAt == FileStep::None; }
 };
 FileResult TryReadWholeFile(const std::string& path, std::string& bytes);
@@ -97,19 +104,31 @@ WriteCalls& CurrentWriteCalls();
 void SetWriteCalls(WriteCalls* calls);
 
 // A file rewritten in place (no temporary file may be created beside it) has its old
-// contents copied into this folder, $XDG_CACHE_HOME/dadodez (by default ~/.cache/dadodez),
-// before the first byte changes; the copy is removed once the new contents are on disk, or
-// once the old ones are put back after a failure.
+// contents and its new ones copied into this folder, $XDG_CACHE_HOME/dadodez (by default
+// ~/.cache/dadodez), with a description of the save, before the first byte changes; they are
+// removed once the new contents are on disk, or once the old ones are put back after a
+// failure.
 std::string KeptCopiesFolder();
 
-// A save in place that was killed or lost power midway: the file may hold neither the old
-// nor the new contents, and the old ones are in Copy.
+// A save in place that was killed, lost power, or failed and could not put the old contents
+// back: the file may have held neither the old nor the new contents.
 struct InterruptedSave {
+    enum Result {
+        Finished, // the new contents were written whole from their copy
+        Restored, // they could not be; the old contents were put back whole
+        Kept,     // neither could be (the file was replaced or removed since, or cannot be
+                  // written): the copies stay where Copy and NewCopy say
+    };
     std::string Target;
-    std::string Copy;
+    std::string Copy;    // Kept: the old contents
+    std::string NewCopy; // Kept: the new contents, when the save had kept them
+    Result Outcome = Kept;
 };
-// Run at start: copies whose save completed, or never changed the file, are removed; the
-// others are returned (and kept) so the user can be told where they are.
+// Run at start: each interrupted save is finished from its copy of the new contents, or
+// undone from the copy of the old ones where it cannot be, and its copies removed; saves that
+// completed, or never changed the file, are removed silently. Returns what was done for each
+// save that had left its file neither old nor new; those that could only be kept are
+// returned at every start until the file holds the old or the new contents again.
 std::vector<InterruptedSave> ReviewInterruptedSaves();
 
 } // namespace dz

@@ -5,6 +5,7 @@
 #include "platform/files/FileIO.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -44,6 +45,12 @@ std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);
 
 FileResult Failed(FileStep step, int err, std::string keptCopy = {});
+
+// Gives a fresh file of ours the owner, group, mode, access control list and extended
+// attributes of the file at target (st its status). False when the owner, the group or the
+// list cannot be given: the file would become the saver's or open wider, so the save must
+// rewrite the file in place instead.
+bool TakeMetadata(int fd, const std::string& target, const struct stat& st);
 
 // Rewrites a regular file in place, for a folder where no file may be created or renamed:
 // the new size is reserved first, and the old contents are kept in the cache folder until

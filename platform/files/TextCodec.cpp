@@ -163,11 +163,52 @@ size_t DecodeCp1251Into(const char* data, size_t size, char16_t* out) {
 bool DetectUtf16(const char* data, size_t size, TextEncoding& encoding) {
     if (size < 2 || size % 2 != 0)
         return false;
-    const auto b0 = static_cast<unsigned char>(data[0]);
-    const auto b1 = static_cast<unsigned char>(data[1]);
-    if (b0 == 0xFF && b1 == 0xFE)
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    if (p[0] == 0xFF && p[1] == 0xFE) {
         encoding = TextEncoding::Utf16LE;
-    else if (b0 == 0xFE && b1 == 0xFF)
+        return true;
+    }
+    if (p[0] == 0xFE && p[1] == 0xFF) {
+        encoding = TextEncoding::Utf16BE;
+        return true;
+    }
+    // Without a mark: an ASCII character in UTF-16 is its byte beside a zero byte, always on
+    // the same side. Text in a single-byte encoding or UTF-8 holds no zero bytes, and other
+    // binary data holds them on both sides alike or here and there, so the pattern must be
+    // plain: the opposite one rare (it occurs in real UTF-16 only as characters such as U+4E00
+    // whose low byte is zero), and either most units ASCII, or enough of them with the other
+    // units' high bytes in one or two blocks of the character table, as in a text of one
+    // script with ASCII punctuation, spaces and line breaks.
+    const size_t units = std::min(size, Utf16SampleBytes) / 2;
+    size_t little = 0, big = 0;
+    size_t highLittle[256] = {}, highBig[256] = {}; // the high bytes, read either way round
+    for (size_t i = 0; i < units; ++i) {
+        const unsigned char even = p[2 * i], odd = p[2 * i + 1];
+        little += even != 0 && odd == 0;
+        big += odd != 0 && even == 0;
+        ++highLittle[odd];
+        ++highBig[even];
+    }
+    auto topTwo = [](const size_t* counts) {
+        size_t first = 0, second = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (counts[b] > first) {
+                second = first;
+                first = counts[b];
+            } else if (counts[b] > second) {
+                second = counts[b];
+            }
+        }
+        return first + second;
+    };
+    auto plain = [units, &topTwo](size_t ours, size_t theirs, const size_t* high) {
+        if (ours < 4 || theirs * 8 > ours) // a few zero bytes are no pattern yet
+            return false;
+        return ours * 2 >= units || (ours * 8 >= units && topTwo(high) * 10 >= units * 9);
+    };
+    if (plain(little, big, highLittle))
+        encoding = TextEncoding::Utf16LE;
+    else if (plain(big, little, highBig))
         encoding = TextEncoding::Utf16BE;
     else
         return false;

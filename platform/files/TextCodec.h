@@ -1,6 +1,6 @@
 #pragma once
-// Document and settings bytes: UTF-16 (little or big endian) when they begin with its
-// byte-order mark and have an even length, UTF-8 when they are valid UTF-8, otherwise
+// Document and settings bytes: UTF-16 (little or big endian) when they have an even length
+// and begin with its byte-order mark or plainly are UTF-16 without one, UTF-8 when they are valid UTF-8, otherwise
 // Windows-1251 with every byte value mapped to its own character, so a file read and written
 // back unchanged comes back byte for byte. A byte-order mark is kept in the text as U+FEFF,
 // so it is written back with it. The encoding a text was read in is kept for writing it back.
@@ -13,8 +13,13 @@ namespace dz {
 
 enum class TextEncoding { Utf8, Windows1251, Utf16LE, Utf16BE };
 
-// The UTF-16 encoding whose byte-order mark begins the bytes (which must be of even length),
-// or nothing.
+// How much of the start of a file decides whether it is UTF-16 without a byte-order mark.
+constexpr size_t Utf16SampleBytes = 64 * 1024;
+
+// The UTF-16 encoding of size bytes (which must be of even length) that begin with its
+// byte-order mark, or that plainly are UTF-16 without one: zero bytes beside the others in
+// the pattern of mostly ASCII text, always on the same side (see TextCodec.cpp). data holds
+// the first min(size, Utf16SampleBytes) bytes at least. False for anything else.
 bool DetectUtf16(const char* data, size_t size, TextEncoding& encoding);
 
 // Decodes UTF-16 (size rounded down to whole units) into out, which must have room for
@@ -43,7 +48,7 @@ struct DecodedText {
     TextEncoding Encoding = TextEncoding::Utf8;
 };
 
-// UTF-16 with a byte-order mark, UTF-8 when the bytes are valid UTF-8, else Windows-1251.
+// UTF-16 (with a byte-order mark or plainly without), UTF-8 when the bytes are valid UTF-8, else Windows-1251.
 DecodedText DecodeText(const char* data, size_t size);
 inline DecodedText DecodeText(const std::string& bytes) { return DecodeText(bytes.data(), bytes.size()); }
 

@@ -374,6 +374,8 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
         throw EOutOfResources("Text exceeds memo capacity");
     FileHandle file(std::exchange(opened.Fd, -1));
     const size_t size = opened.Size;
+    LoadedText result;
+    result.Identity = opened.Identity;
     // Every UTF-16 unit comes from at most three bytes, so a file this large cannot fit.
     if (size / 3 > static_cast<size_t>(maxLength))
         throw EOutOfResources("Text exceeds memo capacity");
@@ -381,10 +383,11 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
     ::posix_fadvise(file.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
 
-    LoadedText result;
-    // A UTF-16 byte-order mark decides at once; otherwise UTF-8 when it is valid throughout.
-    char head[2];
-    if (size >= 2 && ::pread(file.Fd(), head, 2, 0) == 2 && DetectUtf16(head, size, result.Encoding)) {
+    // UTF-16 is known from the start of the file (its byte-order mark, or the pattern of its
+    // zero bytes); otherwise UTF-8 when it is valid throughout.
+    std::vector<char> head(std::min(size, Utf16SampleBytes));
+    if (size >= 2 && ReadAt(file.Fd(), head.data(), head.size(), 0) == head.size() &&
+        DetectUtf16(head.data(), size, result.Encoding)) {
         Part whole;
         whole.End = size;
         const size_t units = size / 2;

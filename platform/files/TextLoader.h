@@ -4,6 +4,7 @@
 // is read twice in chunks (measured, then decoded straight into a buffer of the text's exact
 // size), so a large file never sits in memory twice.
 
+#include "platform/files/FileIdentity.h"
 #include "platform/files/TextCodec.h"
 
 #include <QString>
@@ -18,6 +19,7 @@ constexpr int PlainTextCapacity = 0x1FFFFFFF;
 struct LoadedText {
     std::u16string Text;
     TextEncoding Encoding = TextEncoding::Utf8;
+    FileIdentity Identity; // the file as it was opened (not Known for a pipe or device)
 };
 
 // Opens the file for reading (others may read it too) and reads all of it. A CR LF pair

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Kills padmulti with SIGKILL at random moments while it saves a 5 MB file, many times, on
+# Kills padmulti with SIGKILL at random moments while it saves a large file, many times, on
 # both ways a save can go: the ordinary one (a temporary file renamed over the document) and
 # the one in place (a folder the user may not create files in). After every kill the file
-# holds the whole old or the whole new contents; a kill in the middle of a save in place
-# leaves the old contents whole in the cache folder, and the next start says where. After the
-# next save no temporary file of ours is left.
+# holds the whole old or the whole new contents, at once on the ordinary path; a kill in the
+# middle of a save in place may leave it cut, and then the next start finishes the save (or
+# undoes it), says which, and leaves the file whole and no copy behind. After the next save no
+# temporary file of ours is left.
 #
-# E2E_KILLS sets the number of kills on each path (default 32).
+# E2E_KILLS sets the number of kills on the ordinary path (default 32), E2E_INPLACE_KILLS on
+# the one in place (default 50).
 . "$(dirname "$0")/lib/harness.sh"
 e2e_require setpriv sha256sum base64
 e2e_begin
 
-KILLS=${E2E_KILLS:-32}
+RENAME_KILLS=${E2E_KILLS:-32}
+INPLACE_KILLS=${E2E_INPLACE_KILLS:-50}
 sum() { sha256sum "$1" | cut -d' ' -f1; }
 
 # The program runs as an ordinary user, so that a folder's permissions bind it: as root,
@@ -54,16 +57,20 @@ copies() { compgen -G "$CACHE/*.old" || true; }
 
 # One path: folder, file, and whether a save there goes in place.
 run_path() {
-    local label=$1 folder=$2 inplace=$3
-    local file="$folder/doc.txt" k old new frame killer
-    local whole_old=0 whole_new=0 torn_reported=0 temps_left=0 hit_save=0
-    # 5 MB of text with CR LF line ends, which load and save keep as they are.
-    head -c 3800000 /dev/urandom | base64 -w 76 | sed 's/$/\r/' >"$file"
+    local label=$1 folder=$2 inplace=$3 kills=$4
+    local file="$folder/doc.txt" k old new frame killer after
+    local whole_old=0 whole_new=0 finished=0 undone=0 temps_left=0 hit_save=0
+    # Text with CR LF line ends, which load and save keep as they are: 5 MB, or 9 MB in place,
+    # so that the file's own write lasts long enough to be cut (the first document takes
+    # typing up to 9,999,999 characters).
+    local bytes=3800000
+    [ "$inplace" = 1 ] && bytes=6800000
+    head -c "$bytes" /dev/urandom | base64 -w 76 | sed 's/$/\r/' >"$file"
     chmod 666 "$file"
     chown "$OWNER" "$file"
     # Root is kept out of the folder by its owner; the user by the folder's write bit.
     [ "$inplace" = 1 ] && [ "$(id -u)" -ne 0 ] && chmod 555 "$folder"
-    for ((k = 1; k <= KILLS; k++)); do
+    for ((k = 1; k <= kills; k++)); do
         old=$(sum "$file")
         # The typed letter goes in at the caret, at the start of the text.
         new=$( { printf x; cat "$file"; } | sha256sum | cut -d' ' -f1)
@@ -71,22 +78,30 @@ run_path() {
         frame=$(e2e_wait_window "$E2E_PID" 'Tevrin Zezaze')
         e2e_type "$frame" x
         rm -f "$E2E_DIR/seen"
-        # Watch for the save to show itself (its temporary file, or its copy of the old
-        # contents) from before the key is pressed, then kill at a random moment within the
-        # next few tens of milliseconds; a save not seen within 3 s is killed anyway.
+        # Watch for the save to show itself (its temporary file; in place, the description of
+        # the save, the last thing written before the file itself) from before the key is
+        # pressed, then kill at a random moment within the next few tens of milliseconds (in
+        # place: the few milliseconds the file's own write takes, mostly); a save not seen
+        # within 3 s is killed anyway.
         (
             # A tight loop without a process per round, so a save of a few tens of
             # milliseconds is not missed on a busy machine.
             shopt -s nullglob
             deadline=$((SECONDS + 3))
             while [ "$SECONDS" -lt "$deadline" ]; do
-                if [ "$inplace" = 1 ]; then set -- "$CACHE"/*.old; else set -- "$folder"/.doc.txt.dadodez-save-*; fi
+                if [ "$inplace" = 1 ]; then set -- "$CACHE"/*.info; else set -- "$folder"/.doc.txt.dadodez-save-*; fi
                 if [ $# -gt 0 ]; then
                     echo seen >"$E2E_DIR/seen"
                     break
                 fi
             done
-            sleep "$(printf '0.%03d' $((RANDOM % 60)))"
+            if [ "$inplace" = 1 ] && [ $((RANDOM % 2)) -eq 0 ]; then
+                : # at once
+            elif [ "$inplace" = 1 ]; then
+                sleep "$(printf '0.%03d' $((RANDOM % 20)))"
+            else
+                sleep "$(printf '0.%03d' $((RANDOM % 60)))"
+            fi
             kill -KILL "$E2E_PID" 2>/dev/null || true
         ) &
         killer=$!
@@ -103,22 +118,24 @@ run_path() {
             whole_new=$((whole_new + 1))
         else
             [ "$inplace" = 1 ] || e2e_fail "$label kill $k: the file is neither the old nor the new one"
-            # Cut in the middle of a save in place: the old contents wait in the cache
-            # folder, and the next start says so.
-            local copy
-            copy=$(copies)
-            [ "$(printf '%s\n' "$copy" | grep -c .)" = 1 ] || e2e_fail "$label kill $k: no single kept copy ($copy)"
-            [ "$(sum "$copy")" = "$old" ] || e2e_fail "$label kill $k: the kept copy is not the old file"
+            # Cut in the middle of a save in place: the next start settles it before anything
+            # else and says what it did.
+            [ "$(copies | grep -c .)" = 1 ] || e2e_fail "$label kill $k: no single record of the save ($(copies))"
             start_padmulti
             box=$(e2e_wait_window "$E2E_PID" '^Tevrin Dadodez$')
             e2e_screenshot "interrupted-$label-$k.png" >/dev/null
             e2e_keys "$box" Return
             kill -KILL "$E2E_PID" 2>/dev/null || true
             forget_pid "$E2E_PID"
-            [ -f "$copy" ] || e2e_fail "$label kill $k: the reported copy went away"
-            # The user puts the old contents back.
-            cat "$copy" >"$file"
-            torn_reported=$((torn_reported + 1))
+            after=$(sum "$file")
+            if [ "$after" = "$new" ]; then
+                finished=$((finished + 1))
+            elif [ "$after" = "$old" ]; then
+                undone=$((undone + 1))
+            else
+                e2e_fail "$label kill $k: after the next start the file is still neither the old nor the new one"
+            fi
+            [ -z "$(copies)" ] || e2e_fail "$label kill $k: the settled save left copies ($(copies))"
         fi
         [ -z "$(temps_of "$file")" ] || temps_left=$((temps_left + 1))
     done
@@ -135,17 +152,18 @@ run_path() {
     e2e_poll saved_clean || e2e_fail "$label: after the next save: temporary files '$(temps_of "$file")', copies '$(copies)'"
     kill -KILL "$E2E_PID" 2>/dev/null || true
     forget_pid "$E2E_PID"
-    e2e_log "$label: $KILLS kills ($hit_save seen saving): $whole_old whole old, $whole_new whole new," \
-        "$torn_reported cut in place and reported with the whole old copy; temporary files left by $temps_left, none after the next save"
+    e2e_log "$label: $kills kills ($hit_save seen saving): $whole_old whole old, $whole_new whole new;" \
+        "cut in place and settled at the next start: $finished finished, $undone undone;" \
+        "temporary files left by $temps_left, none after the next save"
 }
 
 # The ordinary path: a folder the program may write in.
 mkdir -p "$E2E_DIR/open"
 chown "$OWNER" "$E2E_DIR/open"
-run_path rename "$E2E_DIR/open" 0
+run_path rename "$E2E_DIR/open" 0 "$RENAME_KILLS"
 
 # In place: the folder belongs to someone else (root, or the user with the write bit off).
 mkdir -p "$E2E_DIR/locked"
 chmod 755 "$E2E_DIR/locked"
-run_path inplace "$E2E_DIR/locked" 1
+run_path inplace "$E2E_DIR/locked" 1 "$INPLACE_KILLS"
 chmod 755 "$E2E_DIR/locked" # so the harness can clean up

@@ -4,6 +4,7 @@
 #include "tests/support/WriteFault.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
+#include "PadsingleFixture.h"
 
 #include "platform/app/Dialogs.h"
 #include "platform/app/Errors.h"
@@ -259,26 +260,46 @@ private slots:
         QCOMPARE(files, (QStringList{".", "..", dz::PathFromNative("caf\xe9.txt"), "presets.dat"}));
     }
 
-    // A save in place that was interrupted in an earlier run is reported at the start, with
-    // the place of the old contents.
-    void AnInterruptedSaveIsReportedAtTheStart() {
-        PresetsSandbox sandbox;
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(sandbox.FilePath(QStringLiteral("cache"))));
-        const std::string file = dz::NativePath(sandbox.Write(QStringLiteral("doc.txt"), "old contents"));
-        {
-            dz::ScopedWriteFault denied(dz::ScopedWriteFault::Create, EACCES);
-            dz::ScopedWriteFault diskFull(dz::ScopedWriteFault::Write, ENOSPC, 3);
-            dz::ScopedWriteFault cannotPutBack(dz::ScopedWriteFault::Restore, EIO);
-            QVERIFY_THROWS_EXCEPTION(dz::EWriteError, dz::WriteFileSafely(file, std::string("a longer new text")));
+    // A save in place cut off in an earlier run (here it failed and could not put the old
+    // contents back, which leaves the record a kill leaves) is finished at the next start of
+    // either program before the file is read, and the start says so in its language.
+    void AnInterruptedSaveIsFinishedAtTheNextStart() {
+        for (const char* program : {"padmulti", "padsingle"}) {
+            for (const char* language : {"english", "russian"}) {
+                PresetsSandbox sandbox;
+                sandbox.Write(QStringLiteral("presets.dat"), QByteArray("0\r\n16777215\r\n12\r\nArial\r\n") + language + "\r\n");
+                qputenv("XDG_CACHE_HOME", QFile::encodeName(sandbox.FilePath(QStringLiteral("cache"))));
+                const QString path = sandbox.Write(QStringLiteral("doc.txt"), "old contents");
+                const std::string file = dz::NativePath(path);
+                {
+                    dz::ScopedWriteFault denied(dz::ScopedWriteFault::Create, EACCES);
+                    dz::ScopedWriteFault diskFull(dz::ScopedWriteFault::Write, ENOSPC, 3);
+                    dz::ScopedWriteFault cannotPutBack(dz::ScopedWriteFault::Restore, EIO);
+                    QVERIFY_THROWS_EXCEPTION(dz::EWriteError, dz::WriteFileSafely(file, std::string("a longer new text")));
+                }
+                const QByteArray cut = PresetsSandbox::Read(path);
+                QVERIFY2(cut != "old contents" && cut != "a longer new text", cut.constData());
+                dz::ScriptedDialogs dialogs;
+                QString loaded;
+                if (QByteArray(program) == "padmulti") {
+                    auto frame = StartFrame({path});
+                    loaded = QString::fromStdU16String(frame->ActiveDocument()->Memo1->Text());
+                } else {
+                    auto form = std::make_unique<padsingle::TForm1>(QStringList{path});
+                    form->show();
+                    QTRY_VERIFY(!dialogs.Messages().isEmpty());
+                    loaded = QString::fromStdU16String(form->memo1->Text());
+                }
+                const QStringList messages = dialogs.Messages();
+                qunsetenv("XDG_CACHE_HOME");
+                QCOMPARE(loaded, QString("a longer new text"));
+                QCOMPARE(PresetsSandbox::Read(path), QByteArray("a longer new text"));
+                QCOMPARE(messages, QStringList{QString(QByteArray(language) == "russian"
+                                                           ? "Сохранение «%1» было прервано. Теперь оно завершено."
+                                                           : "A save of \"%1\" was interrupted. It has now been completed.")
+                                                   .arg(path)});
+            }
         }
-        dz::ScriptedDialogs dialogs;
-        auto frame = StartFrame();
-        const QStringList messages = dialogs.Messages();
-        qunsetenv("XDG_CACHE_HOME");
-        QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].startsWith(QStringLiteral("A save of \"%1\" was interrupted. Its old contents are kept in \"")
-                                            .arg(QString::fromStdString(file))),
-                 qPrintable(messages[0]));
     }
 
     void OpenFailureLeavesAnEmptyWindow() {

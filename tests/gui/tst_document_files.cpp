@@ -2,7 +2,9 @@
 // may name: a pipe whose writer stays open (read off the window's thread, the progress
 // window's Cancel ends the command), an endless device (stops at the bound with the Part's
 // error), a folder, a missing file, and a name that is not UTF-8 (opened, and saved back to the
-// same file). Each gives its own program's text; nothing is written anywhere.
+// same file). Each gives its own program's text; nothing is written anywhere. And both
+// programs' Save over a file another program rewrote, replaced or removed since it was read:
+// a question first, Yes writes, No writes nothing.
 
 #include "PadmultiFixture.h"
 #include "PadsingleFixture.h"
@@ -16,6 +18,11 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -160,6 +167,100 @@ private slots:
             QCOMPARE(Listing(folder.path()).size(), before.size());
         else
             QCOMPARE(Listing(folder.path()), before);
+    }
+
+    void SaveOverAFileChangedOnDisk_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("answer"); // 0 Yes, 1 No; -1: no question expected
+        for (const QString program : {"padmulti", "padsingle"}) {
+            for (const QString change : {"rewritten", "replaced", "removed", "touched"}) {
+                for (const int answer : {0, 1})
+                    QTest::newRow(qPrintable(program + ", " + change + (answer ? ", No" : ", Yes")))
+                        << program << change << answer;
+            }
+            QTest::newRow(qPrintable(program + ", unchanged")) << program << "unchanged" << -1;
+        }
+    }
+    void SaveOverAFileChangedOnDisk() {
+        QFETCH(QString, program);
+        QFETCH(QString, change);
+        QFETCH(int, answer);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("doc.txt");
+        auto put = [](const QString& file, const QByteArray& bytes) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        put(path, "loaded");
+        // What another program does between the load and the save; the second save follows
+        // the first without any change.
+        auto changeOnDisk = [&] {
+            if (change == "rewritten") {
+                put(path, "their text"); // same inode
+            } else if (change == "replaced") {
+                put(folder.filePath("other"), "their new file");
+                QVERIFY(QFile::remove(path) && QFile::rename(folder.filePath("other"), path));
+            } else if (change == "removed") {
+                QVERIFY(QFile::remove(path));
+            } else if (change == "touched") {
+                // Only the time changes: the contents may still have been rewritten.
+                const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+                QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path), times, 0) == 0);
+            }
+        };
+        auto onDisk = [&]() -> QByteArray {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(gone)");
+        };
+        auto chosen = [](const dz::ScriptedDialogs& dialogs) {
+            return int(std::count_if(dialogs.Asked.begin(), dialogs.Asked.end(),
+                                     [](const auto& q) { return q.Kind == "choose"; }));
+        };
+        // The same steps in either program: the change, an edit, Save; then, when it wrote,
+        // another edit and Save, which ask nothing: what was written is known again.
+        auto check = [&](const std::function<void()>& type, const std::function<void()>& save,
+                         dz::ScriptedDialogs& dialogs) {
+            changeOnDisk();
+            const QByteArray before = onDisk();
+            type();
+            if (answer >= 0)
+                dialogs.ChooseAnswers.push_back(answer);
+            save();
+            QCOMPARE(chosen(dialogs), answer >= 0 ? 1 : 0);
+            if (answer >= 0) {
+                const QString text = dialogs.Asked.back().Text;
+                QVERIFY2(text.contains(dz::PathForDisplay(path)) && text.contains("changed or removed by another program"),
+                         qPrintable(text));
+            }
+            const bool written = answer != 1;
+            QCOMPARE(onDisk() != before, written);
+            if (!written)
+                return;
+            QVERIFY2(onDisk().contains("xloaded"), onDisk().constData());
+            type();
+            save();
+            QCOMPARE(chosen(dialogs), answer >= 0 ? 1 : 0);
+        };
+        if (program == "padmulti") {
+            PresetsSandbox presets;
+            dz::ScriptedDialogs dialogs;
+            auto frame = StartFrame();
+            frame->OpenDocument(path);
+            TForm4* document = frame->ActiveDocument();
+            check([document] { document->Memo1->ReplaceSel(u"x", true); },
+                  [&frame] { dz::TApplication::Guard([&] { frame->Save1Click(); }); }, dialogs);
+            for (TForm4* each : frame->Documents())
+                each->Memo1->SetModified(false);
+        } else {
+            PadsingleSandbox sandbox;
+            auto form = sandbox.Start();
+            form->OpenDocument(path);
+            check([&form] { form->memo1->ReplaceSel(u"x", true); },
+                  [&form] { dz::TApplication::Guard([&] { form->Save1Click(); }); }, sandbox.Dialogs);
+            form->memo1->SetModified(false);
+        }
     }
 };
 

@@ -18,14 +18,16 @@ int HandOver(const char* path, const struct stat*, int, struct FTW*) {
 }
 
 // In the child: gives the paths away, drops root for good, runs the part. Never returns.
-[[noreturn]] void RunInChild(const std::vector<std::string>& handedOver, const std::function<void()>& part) {
+[[noreturn]] void RunInChild(const std::vector<std::string>& handedOver, const std::function<void()>& part,
+                             const std::vector<unsigned>& groups) {
     int status = 0;
     for (const std::string& path : handedOver)
         if (int err = ::nftw(path.c_str(), HandOver, 16, FTW_PHYS)) {
             std::fprintf(stderr, "cannot hand %s over: %s\n", path.c_str(), std::strerror(err > 0 ? err : errno));
             status = 2;
         }
-    if (status == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(UnprivilegedId) != 0 ||
+    const std::vector<gid_t> ids(groups.begin(), groups.end());
+    if (status == 0 && (::setgroups(ids.size(), ids.data()) != 0 || ::setgid(UnprivilegedId) != 0 ||
                         ::setuid(UnprivilegedId) != 0 || ::geteuid() == 0)) {
         std::fprintf(stderr, "cannot drop root: %s\n", std::strerror(errno));
         status = 2;
@@ -40,7 +42,8 @@ int HandOver(const char* path, const struct stat*, int, struct FTW*) {
 }
 } // namespace
 
-void RunUnprivileged(const std::vector<std::string>& handedOver, const std::function<void()>& part) {
+void RunUnprivileged(const std::vector<std::string>& handedOver, const std::function<void()>& part,
+                     const std::vector<unsigned>& groups) {
     if (::geteuid() != 0) {
         part();
         return;
@@ -52,7 +55,7 @@ void RunUnprivileged(const std::vector<std::string>& handedOver, const std::func
         return;
     }
     if (child == 0)
-        RunInChild(handedOver, part);
+        RunInChild(handedOver, part, groups);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -13,6 +13,8 @@ namespace dz::test {
 // The user the child runs as when the test runs as root.
 constexpr unsigned UnprivilegedId = 65534;
 
-void RunUnprivileged(const std::vector<std::string>& handedOver, const std::function<void()>& part);
+// groups: supplementary groups the user is a member of in the child (as root only).
+void RunUnprivileged(const std::vector<std::string>& handedOver, const std::function<void()>& part,
+                     const std::vector<unsigned>& groups = {});
 
 } // namespace dz::test

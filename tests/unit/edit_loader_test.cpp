@@ -51,6 +51,9 @@ TEST(EditLoader, DecodesAndMakesEveryLineBreakCrLf) {
          TextEncoding::Utf8},
         {"Windows-1251", "\xcf\xf0\xe8\n\x98", u"При\r\n\u0098", TextEncoding::Windows1251},
         {"truncated UTF-8 at the end", "ok\xd0", u"ok\u0420", TextEncoding::Windows1251},
+        {"UTF-16 without a mark", std::string("a\0\r\0\n\0\x1f\x04\n\0", 10), u"a\r\n\u041f\r\n", TextEncoding::Utf16LE},
+        {"UTF-16BE without a mark", std::string("\0a\0b\0\r\0\n\x04\x1f", 10), u"ab\r\n\u041f", TextEncoding::Utf16BE},
+        {"zero bytes in a short text", std::string("a\0b\r\n\0", 6), std::u16string(u"a\0b\r\n\0", 6), TextEncoding::Utf8},
     };
     for (const Case& c : cases) {
         const LoadedText loaded = LoadTextFile(Write(dir, c.Bytes));

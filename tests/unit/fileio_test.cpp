@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#include <sys/xattr.h>
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -234,6 +239,9 @@ TEST_F(SafeWrite, InPlaceFailuresLeaveTheOldContentsOrAReportedCopy) {
             continue;
         }
         EXPECT_NE(ReadWholeFile(file_), old);
+        // Replaced since by another program: the next start must not touch it.
+        Put(file_ + ".other", ReadWholeFile(file_));
+        ASSERT_EQ(rename((file_ + ".other").c_str(), file_.c_str()), 0);
         const std::vector<InterruptedSave> kept = ReviewInterruptedSaves();
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(kept[0].Target, file_);
@@ -241,6 +249,7 @@ TEST_F(SafeWrite, InPlaceFailuresLeaveTheOldContentsOrAReportedCopy) {
         EXPECT_EQ(message, "Stream write error. The old contents of \"" + file_ + "\" are kept in \"" +
                                kept[0].Copy + "\"");
         EXPECT_EQ(kept[0].Copy.rfind(cache_ + "/dadodez/", 0), 0u) << kept[0].Copy;
+        EXPECT_EQ(kept[0].Outcome, InterruptedSave::Kept) << "the file is another now";
         // Reported at every start until the file holds the old or the new contents again.
         EXPECT_EQ(ReviewInterruptedSaves().size(), 1u);
         Put(file_, fresh);
@@ -251,6 +260,206 @@ TEST_F(SafeWrite, InPlaceFailuresLeaveTheOldContentsOrAReportedCopy) {
     WriteFileSafely(file_, "short");
     EXPECT_EQ(ReadWholeFile(file_), "short");
     EXPECT_EQ(KeptFiles(), 0) << "a completed save keeps no copy";
+}
+
+// A save in place cut off midway (here: it failed and could not put the old contents back,
+// which leaves the same record a kill does) is settled at the next start: finished from its
+// copy of the new contents, or, where that copy is damaged, undone from the old one; a file
+// replaced or removed since is left alone and both copies are kept and named.
+TEST_F(SafeWrite, AnInterruptedSaveInPlaceIsFinishedOrUndoneAtTheNextStart) {
+    const std::string old = "old " + std::string(40000, 'o');
+    const std::string fresh = "new " + std::string(70000, 'n');
+    const struct {
+        const char* Name;
+        std::function<void(const std::string& file, const std::string& newCopy)> Meanwhile;
+        InterruptedSave::Result Outcome;
+        const std::string* After; // the file's contents after the start; null: as it was left
+    } cases[] = {
+        {"left as it was", [](const std::string&, const std::string&) {}, InterruptedSave::Finished, &fresh},
+        {"new copy damaged", [](const std::string&, const std::string& newCopy) { std::ofstream(newCopy, std::ios::app) << "x"; },
+         InterruptedSave::Restored, &old},
+        {"new copy gone", [](const std::string&, const std::string& newCopy) { unlink(newCopy.c_str()); },
+         InterruptedSave::Restored, &old},
+        {"file replaced", [this](const std::string& file, const std::string&) {
+             Put(file + ".other", "theirs");
+             rename((file + ".other").c_str(), file.c_str());
+         }, InterruptedSave::Kept, nullptr},
+        {"file removed", [](const std::string& file, const std::string&) { unlink(file.c_str()); }, InterruptedSave::Kept, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Put(file_, old);
+        {
+            ScopedWriteFault denied(ScopedWriteFault::Create, EACCES);
+            ScopedWriteFault fault(ScopedWriteFault::Write, EIO, 4096);
+            ScopedWriteFault restore(ScopedWriteFault::Restore, EIO);
+            EXPECT_THROW(WriteFileSafely(file_, fresh), EWriteError);
+        }
+        std::vector<std::string> record = Names(KeptCopiesFolder());
+        ASSERT_EQ(record.size(), 3u); // .info, .new, .old
+        const std::string newCopy = KeptCopiesFolder() + "/" + record[1];
+        ASSERT_EQ(newCopy.substr(newCopy.size() - 4), ".new");
+        EXPECT_EQ(ReadWholeFile(newCopy), fresh);
+        c.Meanwhile(file_, newCopy);
+        std::string left;
+        const bool exists = TryReadWholeFile(file_, left).FailedAt == FileStep::None;
+        const std::vector<InterruptedSave> settled = ReviewInterruptedSaves();
+        ASSERT_EQ(settled.size(), 1u);
+        EXPECT_EQ(settled[0].Target, file_);
+        EXPECT_EQ(settled[0].Outcome, c.Outcome);
+        if (c.After) {
+            EXPECT_TRUE(ReadWholeFile(file_) == *c.After);
+            EXPECT_EQ(KeptFiles(), 0);
+            EXPECT_TRUE(ReviewInterruptedSaves().empty());
+            continue;
+        }
+        std::string now;
+        EXPECT_EQ(TryReadWholeFile(file_, now).FailedAt == FileStep::None, exists);
+        EXPECT_TRUE(now == left) << "a file that is another one now is not touched";
+        EXPECT_TRUE(ReadWholeFile(settled[0].Copy) == old);
+        EXPECT_TRUE(ReadWholeFile(settled[0].NewCopy) == fresh);
+        EXPECT_EQ(ReviewInterruptedSaves().size(), 1u);
+        Put(file_, fresh);
+        EXPECT_TRUE(ReviewInterruptedSaves().empty());
+        EXPECT_EQ(KeptFiles(), 0);
+    }
+}
+
+// A save keeps what the file carried (owner, group, mode, access control list, extended
+// attributes) and never opens it wider: not through the mode, not through a default list of
+// the folder, not by making another's file the saver's.
+TEST_F(SafeWrite, ASaveKeepsOwnerModeAccessListAndAttributes) {
+    auto aclText = [](const std::string& path) {
+        acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+        if (!acl)
+            return std::string("(none)");
+        char* text = acl_to_any_text(acl, nullptr, ',', 0);
+        std::string out = text ? text : "";
+        acl_free(text);
+        acl_free(acl);
+        return out;
+    };
+    auto attribute = [](const std::string& path) {
+        char value[16] = {};
+        const ssize_t n = getxattr(path.c_str(), "user.note", value, sizeof value);
+        return n < 0 ? std::string("(none)") : std::string(value, size_t(n));
+    };
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return st.st_ino;
+    };
+
+    // A list naming another user and group, and an attribute.
+    Put(file_, "old");
+    ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
+    acl_t acl = acl_from_text("u::rw-,u:1:rw-,g::r--,g:4:r--,m::rw-,o::---");
+    const bool lists = acl_set_file(file_.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    acl_free(acl);
+    const bool attributes = setxattr(file_.c_str(), "user.note", "hi", 2, 0) == 0;
+    const std::string listBefore = aclText(file_);
+    const mode_t modeBefore = Mode(file_);
+    const ino_t inodeBefore = inode(file_);
+    WriteFileSafely(file_, "new");
+    EXPECT_EQ(ReadWholeFile(file_), "new");
+    EXPECT_NE(inode(file_), inodeBefore) << "written through a temporary file";
+    EXPECT_EQ(Mode(file_), modeBefore);
+    if (lists)
+        EXPECT_EQ(aclText(file_), listBefore);
+    if (attributes)
+        EXPECT_EQ(attribute(file_), "hi");
+
+    // A folder whose default list would give the new file entries the old one never had.
+    const std::string open = dir_ + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+    const std::string plain = open + "/plain.txt";
+    Put(plain, "old");
+    ASSERT_EQ(chmod(plain.c_str(), 0600), 0);
+    acl_t inherited = acl_from_text("u::rwx,u:1:rwx,g::rwx,m::rwx,o::rwx");
+    if (acl_set_file(open.c_str(), ACL_TYPE_DEFAULT, inherited) == 0) {
+        WriteFileSafely(plain, "new");
+        EXPECT_EQ(Mode(plain), 0600u);
+        acl_t now = acl_get_file(plain.c_str(), ACL_TYPE_ACCESS);
+        EXPECT_EQ(acl_equiv_mode(now, nullptr), 0) << aclText(plain);
+        acl_free(now);
+    }
+    acl_free(inherited);
+    if (!lists || !attributes)
+        std::printf("[   NOTE   ] this file system keeps no %s here\n", !lists ? "access lists" : "user attributes");
+
+    // Another's file in a group the saver belongs to, in a folder of that group: it stays
+    // the owner's (rewritten in place); the saver's own file in that group keeps the group.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving files to other owners needs root";
+    constexpr unsigned Group = 4242;
+    const std::string shared = dir_ + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, Group), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const std::string theirs = shared + "/theirs.txt", mine = shared + "/mine.txt";
+    Put(theirs, "their text");
+    ASSERT_EQ(chown(theirs.c_str(), 1, Group), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0660), 0);
+    Put(mine, "my text");
+    ASSERT_EQ(chown(mine.c_str(), test::UnprivilegedId, Group), 0);
+    ASSERT_EQ(chmod(mine.c_str(), 0640), 0);
+    ASSERT_TRUE(mkdir(cache_.c_str(), 0700) == 0 || errno == EEXIST);
+    test::RunUnprivileged({cache_}, [&] {
+        WriteFileSafely(theirs, "saved by a member");
+        WriteFileSafely(mine, "saved by its owner");
+    }, {Group});
+    struct stat st {};
+    ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(ReadWholeFile(theirs), "saved by a member");
+    EXPECT_EQ(st.st_uid, 1u);
+    EXPECT_EQ(st.st_gid, Group);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    ASSERT_EQ(stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(ReadWholeFile(mine), "saved by its owner");
+    EXPECT_EQ(st.st_uid, test::UnprivilegedId);
+    EXPECT_EQ(st.st_gid, Group);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(KeptCopiesFolder()).size(), 0u);
+}
+
+// What a save returns is the file's identity as written; another program's rewrite, replace or
+// removal changes what stands under the name.
+TEST_F(SafeWrite, TheIdentityWrittenTellsLaterChangesApart) {
+    Put(file_, "old");
+    const FileIdentity written = WriteFileSafely(file_, "new");
+    EXPECT_TRUE(written.Known);
+    EXPECT_EQ(CurrentIdentity(file_), written);
+    EXPECT_FALSE(ChangedSince(written, file_));
+    EXPECT_FALSE(ChangedSince(FileIdentity{}, file_)) << "nothing known, nothing to ask";
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } changes[] = {
+        {"rewritten", [&] { Put(file_, "theirs"); }},
+        {"touched", [&] {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+             utimensat(AT_FDCWD, file_.c_str(), times, 0);
+         }},
+        {"replaced", [&] {
+             Put(file_ + ".x", "new");
+             rename((file_ + ".x").c_str(), file_.c_str());
+         }},
+        {"removed", [&] { unlink(file_.c_str()); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.Name);
+        const FileIdentity known = WriteFileSafely(file_, "new");
+        c.Change();
+        EXPECT_TRUE(ChangedSince(known, file_));
+    }
+    {
+        ScopedWriteFault denied(ScopedWriteFault::Create, EACCES);
+        Put(file_, "old");
+        const FileIdentity inPlace = WriteFileSafely(file_, "in place");
+        EXPECT_EQ(inPlace, CurrentIdentity(file_));
+    }
+    EXPECT_FALSE(WriteFileSafely("/dev/null", "x").Known);
 }
 
 // A real full disk (a small tmpfs) on both paths: the save fails before a byte of the file

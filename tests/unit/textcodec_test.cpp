@@ -72,7 +72,7 @@ TEST(TextCodec, UnrepresentableCharacterIsWrittenAsUtf8) {
 }
 
 // UTF-16 with its byte-order mark is read as such and written back in the same byte order,
-// mark included; without a mark, or with an odd length, the bytes are single-byte text.
+// mark included; with an odd length, the bytes are single-byte text.
 TEST(TextCodec, Utf16WithAMarkRoundTripsInItsOwnByteOrder) {
     const std::string le("\xFF\xFE" "a\0\r\0\n\0\x1F\x04=\xD8\x1E\xDD\x00\xD8", 16); // "a", CR LF, П, a pair, a lone high surrogate
     std::string be;
@@ -102,6 +102,49 @@ TEST(TextCodec, Utf16WithAMarkRoundTripsInItsOwnByteOrder) {
         EXPECT_EQ(used, c.Encoding);
     }
     EXPECT_EQ(DecodeText(le).Text.substr(1, 5), std::u16string(u"a\r\nП\xD83D"));
+}
+
+// UTF-16 without a byte-order mark is recognised by its zero bytes, which lie beside ASCII
+// characters always on the same side, and is written back byte for byte; zero bytes in any
+// other pattern leave the bytes single-byte text.
+TEST(TextCodec, Utf16WithoutAMarkIsRecognisedOnlyWhenPlain) {
+    auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::string bytes;
+        for (char16_t c : text) {
+            const char lo = char(c & 0xFF), hi = char(c >> 8);
+            bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return bytes;
+    };
+    const std::u16string english = u"Line one\r\nLine two\r\n";
+    const std::u16string russian = u"Привет, мир\r\nЁлка — 一\r\n";
+    std::string binary;
+    for (int i = 0; i < 512; ++i)
+        binary += char((i * 37) % 5 == 0 ? 0 : (i * 91) & 0xFF);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        TextEncoding Encoding;
+    } cases[] = {
+        {"English, little endian", utf16(english, false), TextEncoding::Utf16LE},
+        {"English, big endian", utf16(english, true), TextEncoding::Utf16BE},
+        {"Russian and a CJK character, little endian", utf16(russian, false), TextEncoding::Utf16LE},
+        {"Russian and a CJK character, big endian", utf16(russian, true), TextEncoding::Utf16BE},
+        {"odd length", utf16(english, false) + "x", TextEncoding::Utf8},
+        {"zero bytes on both sides", binary, TextEncoding::Windows1251},
+        {"no zero bytes", utf16(u"Привет", false), TextEncoding::Utf8},
+        {"only zero bytes", std::string(8, '\0'), TextEncoding::Utf8},
+        {"a zero byte in single-byte text", std::string("ab\0cd\nef", 8), TextEncoding::Utf8},
+        {"a few zero bytes", std::string("hello\0world!\0\xe9", 14), TextEncoding::Windows1251},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const DecodedText decoded = DecodeText(c.Bytes);
+        EXPECT_EQ(decoded.Encoding, c.Encoding);
+        if (c.Encoding == TextEncoding::Utf16LE || c.Encoding == TextEncoding::Utf16BE)
+            EXPECT_EQ(decoded.Text, c.Name[0] == 'E' ? english : russian);
+        EXPECT_EQ(EncodeText(decoded.Text, decoded.Encoding), c.Bytes);
+    }
 }
 
 // A text encoded in pieces gives the bytes of the whole text encoded at once, wherever the

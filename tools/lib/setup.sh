@@ -13,6 +13,8 @@ DADODEZ_RUNTIME_PACKAGES=(
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl1-mesa-dri
     # CRC-32 of the recovery journal's records
     zlib1g-dev
+    # a save keeps the file's access control list
+    libacl1-dev
     # fonts standing in for Times New Roman and MS Sans Serif
     fontconfig fonts-liberation2 fonts-liberation fonts-dejavu-core
 )
@@ -28,6 +30,8 @@ DADODEZ_TEST_PACKAGES=(
     dbus-x11 at-spi2-core libglib2.0-bin python3-pyatspi gir1.2-atspi-2.0 procps
     # the printing journey reads back and renders the PDF it prints
     poppler-utils
+    # the save journey gives files an access control list and extended attributes
+    acl attr
     # fuzzing (tools/fuzz): clang with its libFuzzer and sanitizer runtimes
     clang libclang-rt-dev
 )

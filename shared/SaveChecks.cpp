@@ -1,0 +1,50 @@
+#include "shared/SaveChecks.h"
+
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/Errors.h"
+#include "platform/files/FileIOPaths.h"
+#include "presets/Presets.h"
+#include "texts/SaveTexts.h"
+
+namespace dz {
+
+namespace {
+
+QString Shown(const std::string& nativePath) { return PathForDisplay(PathFromNative(nativePath)); }
+
+} // namespace
+
+void ConfirmSaveOverChangedFile(QWidget* parent, const QString& fileName, const FileIdentity& known) {
+    if (!ChangedSince(known, NativePath(fileName)))
+        return;
+    const SaveTexts& texts = SaveTextsFor(Presets.Language);
+    const QString text = QString::fromUtf8(texts.Changed).arg(PathForDisplay(fileName));
+    const int answer = Dialogs().Choose(parent, QString::fromUtf8(texts.ChangedCaption), text,
+                                        {QString::fromUtf8(texts.Yes), QString::fromUtf8(texts.No)});
+    if (answer != 0)
+        Abort();
+}
+
+void ReportInterruptedSaves(QWidget* parent, const std::vector<InterruptedSave>& saves) {
+    const SaveTexts& texts = SaveTextsFor(Presets.Language);
+    for (const InterruptedSave& save : saves) {
+        QString text;
+        switch (save.Outcome) {
+        case InterruptedSave::Finished:
+            text = QString::fromUtf8(texts.Finished).arg(Shown(save.Target));
+            break;
+        case InterruptedSave::Restored:
+            text = QString::fromUtf8(texts.Restored).arg(Shown(save.Target));
+            break;
+        case InterruptedSave::Kept:
+            text = QString::fromUtf8(texts.Kept).arg(Shown(save.Target), Shown(save.Copy));
+            if (!save.NewCopy.empty())
+                text += QString::fromUtf8(texts.KeptNew).arg(Shown(save.NewCopy));
+            break;
+        }
+        Dialogs().ShowMessage(parent, ApplicationTitle(), text);
+    }
+}
+
+} // namespace dz

@@ -1,0 +1,27 @@
+#pragma once
+// What both programs do around a save beyond writing the file: the question before writing
+// over a file that changed on disk since it was read or written, and the report at start of
+// saves in place that a kill or a crash cut off.
+
+#include "platform/files/FileIO.h"
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace dz {
+
+// Before a save writes fileName (a path carried as FileIOPaths.h says), known being what the
+// document last read from or wrote to it: when the file has been rewritten, replaced or
+// removed since, asks whether to write anyway (in the presets' language). No ends the
+// command with the silent abort (EAbort), nothing written. Nothing is asked when nothing was
+// known (an untitled document, a pipe).
+void ConfirmSaveOverChangedFile(QWidget* parent, const QString& fileName, const FileIdentity& known);
+
+// Tells what was done for each save in place that a kill or a crash cut off (what
+// ReviewInterruptedSaves returned, run before any document is read), one message each, in the
+// presets' language.
+void ReportInterruptedSaves(QWidget* parent, const std::vector<InterruptedSave>& saves);
+
+} // namespace dz

@@ -1,0 +1,25 @@
+#pragma once
+// The texts of saving beyond the save question, in English and Russian: the question asked
+// before a save writes over a file that another program changed, replaced or removed since it
+// was opened or last saved, and the messages at start about saves in place that were cut off.
+// UTF-8; %1, %2... are filled in by the caller.
+
+#include <string>
+
+namespace dz {
+
+struct SaveTexts {
+    const char* ChangedCaption; // the question's caption
+    const char* Changed;        // %1 the file
+    const char* Yes;            // the two buttons, with their access keys
+    const char* No;
+    const char* Finished;       // %1 the file: the save was completed from its copy
+    const char* Restored;       // %1 the file: the old contents were put back
+    const char* Kept;           // %1 the file, %2 the copy of the old contents
+    const char* KeptNew;        // appended to Kept: %1 the copy of the new contents
+};
+
+// The table for a language setting: Russian for "russian", English for anything else.
+const SaveTexts& SaveTextsFor(const std::string& language);
+
+} // namespace dz
