@@ -2,13 +2,13 @@
 
 #include "padmulti/Unit1.h"
 
+#include "platform/app/Dialogs.h"
 #include "shared/Unit3.h"
 
 void TForm1::About1Click() {
     // Not modal: the user goes on working in the frame while the box is open.
     if (!dz::Form3)
         return;
-    dz::Form3->show();
-    dz::Form3->raise();
-    dz::Form3->activateWindow();
+    // Kept in front of the frame, as the other modeless boxes are.
+    dz::ShowAbove(dz::Form3, this);
 }

@@ -163,6 +163,7 @@ void TForm5::ShowDocument(dz::TMemo& document) {
     raise();
     activateWindow();
     Memo1->setFocus();
+    stacking_.Start(this, Form1);
 }
 
 void TForm5::ReleaseText() {
@@ -204,6 +205,7 @@ void TForm5::FormKeyPress(char16_t& key) {
 }
 
 void TForm5::Hide() {
+    stacking_.Stop();
     hide();
     // Nothing shows the hidden view's text and the next opening replaces it: a large text
     // is not kept twice meanwhile.

@@ -2,7 +2,10 @@
 // TForm5: the full-screen view of the active document. Created hidden at start-up, shown
 // by the frame's Fullscreen command and hidden again by Esc (which carries the text, font
 // and colours back into the active document) or by its own close (which carries nothing).
-// While it is shown, the main menu's shortcuts still reach the frame.
+// While it is shown, the main menu's shortcuts still reach the frame; what they open comes in
+// front of the view, and the keyboard comes back to the view afterwards (FullScreenStacking).
+
+#include "padmulti/FullScreenStacking.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -47,6 +50,7 @@ private:
     bool editReported_ = false;
     int samePrefix_ = 0;
     int sameSuffix_ = 0;
+    FullScreenStacking stacking_;
 };
 
 // Gives a text area another one's text. The texts are compared first and only the part that

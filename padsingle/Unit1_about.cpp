@@ -2,6 +2,7 @@
 
 #include "padsingle/Unit1.h"
 
+#include "platform/app/Dialogs.h"
 #include "shared/Unit3.h"
 
 namespace padsingle {
@@ -10,9 +11,8 @@ void TForm1::About1Click() {
     // Not modal: the user goes on working while the box is open.
     if (!dz::Form3)
         return;
-    dz::Form3->show();
-    dz::Form3->raise();
-    dz::Form3->activateWindow();
+    // Kept in front of the window, as the other modeless boxes are.
+    dz::ShowAbove(dz::Form3, this);
 }
 
 } // namespace padsingle

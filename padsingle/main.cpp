@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
     // Created in this order, destroyed in the reverse one when the loop has ended.
     auto form1 = std::make_unique<padsingle::TForm1>(files.mid(0, 1));
-    auto gotoDialog = std::make_unique<dz::TGoto_dialog>();
+    auto gotoDialog = std::make_unique<dz::TGoto_dialog>(dz::TEdition::Padsingle);
     auto form3 = std::make_unique<dz::TForm3>(dz::TEdition::Padsingle);
 
     form1->EnableRecovery();

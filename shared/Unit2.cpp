@@ -20,20 +20,36 @@ namespace dz {
 
 TGoto_dialog* Goto_dialog = nullptr;
 
-TGoto_dialog::TGoto_dialog(QWidget* parent) : QDialog(parent) {
+namespace {
+
+// padsingle's design: the outer size (frame included) and place.
+constexpr QSize SingleOuterSize(278, 139);
+constexpr QPoint SinglePlace(343, 277);
+
+} // namespace
+
+TGoto_dialog::TGoto_dialog(TEdition edition, QWidget* parent) : QDialog(parent), Edition(edition) {
+    const bool single = Edition == TEdition::Padsingle;
     setObjectName(QStringLiteral("Goto_dialog"));
     setWindowTitle(QStringLiteral("Go to string"));
-    // A dialog border: a caption with the close box only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(11);
     setFont(font);
-    setFixedSize(236, 112); // the client area; a fixed size gives the dialog border
+    if (single) {
+        // An ordinary resizable border; the outer size is set once the frame is known.
+        setWindowFlags(Qt::Window);
+        resize(SingleOuterSize);
+        move(SinglePlace);
+    } else {
+        // A dialog border: a caption with the close box only.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        setFixedSize(236, 112); // the client area; a fixed size gives the dialog border
+    }
 
     Label1 = new QLabel(QStringLiteral("Enter string number"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(6, 16, 91, 13);
+    Label1->setGeometry(single ? 16 : 6, 16, 91, 13);
 
     Button1 = new QPushButton(QStringLiteral("Ok"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -46,7 +62,7 @@ TGoto_dialog::TGoto_dialog(QWidget* parent) : QDialog(parent) {
     // Created after Button1: the tab order is Button1, then Edit1.
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(132, 8, 93, 21);
+    Edit1->setGeometry(single ? QRect(120, 8, 137, 21) : QRect(132, 8, 93, 21));
     Label1->setBuddy(Edit1);
     Goto_dialog = this;
 }
@@ -56,27 +72,28 @@ TGoto_dialog::~TGoto_dialog() {
         Goto_dialog = nullptr;
 }
 
-void TGoto_dialog::ShowAbove(QWidget* owner) {
-    // Without a window it belongs to, the window manager would tie the dialog to a hidden
-    // window of the application: a click in the main window would then bury it.
-    if (owner && !parentWidget()) {
-        winId();
-        owner->window()->winId();
-        windowHandle()->setTransientParent(owner->window()->windowHandle());
+void TGoto_dialog::ShowAbove(QWidget* owner) { dz::ShowAbove(this, owner); }
+
+void TGoto_dialog::PlaceOnScreen() {
+    if (Edition == TEdition::Padsingle) {
+        // The design size counts the window frame, known once the window is framed; the place
+        // was given at creation.
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        resize(SingleOuterSize.width() - frame.left() - frame.right(),
+               SingleOuterSize.height() - frame.top() - frame.bottom());
+        return;
     }
-    show();
-    raise();
-    activateWindow();
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void TGoto_dialog::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
-        if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        PlaceOnScreen();
     }
     FitLabel();
     // The dialog opens with the focus on Ok, not in a field: draw the focus frame at once
@@ -89,6 +106,12 @@ bool TGoto_dialog::event(QEvent* event) {
     // A caption set while the dialog is shown asks for a new layout.
     if (event->type() == QEvent::LayoutRequest)
         FitLabel();
+    // The frame's margins are known at the first activation: the design's outer size then.
+    if (event->type() == QEvent::WindowActivate && !sized_) {
+        sized_ = true;
+        if (Edition == TEdition::Padsingle)
+            PlaceOnScreen();
+    }
     return QDialog::event(event);
 }
 

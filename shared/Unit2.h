@@ -1,6 +1,10 @@
 #pragma once
 // TGoto_dialog: the go-to-line dialog. Created hidden at start-up, shown modeless by its
-// command, hidden again by every press of Ok; Edit1 keeps its text between uses.
+// command, hidden again by every press of Ok; Edit1 keeps its text between uses. Each edition
+// has its own design: padmulti's is a fixed dialog centred on the screen, padsingle's an
+// ordinary resizable window at its designed place and outer size.
+
+#include "texts/LanguageTables.h"
 
 #include <QDialog>
 #include <functional>
@@ -16,7 +20,9 @@ class TCustomMemo;
 class TGoto_dialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TGoto_dialog(QWidget* parent = nullptr);
+    explicit TGoto_dialog(TEdition edition = TEdition::Padmulti, QWidget* parent = nullptr);
+
+    const TEdition Edition;
     ~TGoto_dialog() override;
 
     QLabel* Label1;
@@ -42,7 +48,9 @@ protected:
 
 private:
     void FitLabel();
+    void PlaceOnScreen();
     bool placed_ = false;
+    bool sized_ = false;
 };
 
 // The program's go-to-line dialog, once created.

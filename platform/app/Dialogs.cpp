@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +21,7 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 // The pictures' resource file lives in a static library: its registration is pulled in
 // explicitly, outside any namespace.
@@ -155,6 +158,17 @@ public:
         layout->addWidget(fonts_);
         layout->addLayout(colorRow);
         layout->addWidget(buttons);
+        // The sample shows the text in the colour chosen, as the platform's dialog does.
+        connect(colors_, &QComboBox::currentIndexChanged, this, [this] { ShowColorInSample(); });
+        ShowColorInSample();
+    }
+
+    // The chooser's sample: the line edit in its "Sample" box.
+    QLineEdit* Sample() const {
+        for (QGroupBox* box : fonts_->findChildren<QGroupBox*>())
+            if (QLineEdit* sample = box->findChild<QLineEdit*>())
+                return sample;
+        return nullptr;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -181,6 +195,15 @@ public:
     }
 
 private:
+    void ShowColorInSample() {
+        QLineEdit* sample = Sample();
+        if (!sample)
+            return;
+        QPalette palette = sample->palette();
+        palette.setColor(QPalette::Text, ColorToQColor(colors_->currentData().toInt()));
+        sample->setPalette(palette);
+    }
+
     QString askedFamily_, shownFamily_;
     QFontDialog* fonts_;
     QComboBox* colors_;
@@ -293,6 +316,17 @@ int QtDialogs::Choose(QWidget* parent, const QString& caption, const QString& te
     box.exec();
     const int chosen = static_cast<int>(added.indexOf(box.clickedButton()));
     return chosen >= 0 ? chosen : static_cast<int>(added.size()) - 1;
+}
+
+void ShowAbove(QWidget* window, QWidget* owner) {
+    if (owner && !window->parentWidget()) {
+        window->winId();
+        owner->window()->winId();
+        window->windowHandle()->setTransientParent(owner->window()->windowHandle());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace dz

@@ -71,6 +71,11 @@ ModalDialogs& Dialogs();
 // Installs dialogs (not owned); nullptr restores the real ones.
 void SetDialogs(ModalDialogs* dialogs);
 
+// Shows a modeless window (a box created without a parent) in front, kept in front of owner's
+// window while shown: without a window it belongs to, the window manager would tie it to a
+// hidden window of the application, and a click in the main window would bury it.
+void ShowAbove(QWidget* window, QWidget* owner);
+
 // Real Qt dialogs.
 class QtDialogs : public ModalDialogs {
 public:

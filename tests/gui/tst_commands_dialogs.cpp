@@ -114,6 +114,22 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
+    // padsingle's own design: an ordinary resizable window at its place and outer size.
+    void gotoDialogLayoutOfPadsingle() {
+        TGoto_dialog dialog(TEdition::Padsingle);
+        QCOMPARE(dialog.windowTitle(), QString("Go to string"));
+        QVERIFY(dialog.minimumSize() != dialog.maximumSize()); // resizable
+        QCOMPARE(dialog.windowType(), Qt::Window);
+        QCOMPARE(dialog.Label1->geometry(), QRect(16, 16, 91, 13));
+        QCOMPARE(dialog.Edit1->geometry(), QRect(120, 8, 137, 21));
+        QCOMPARE(dialog.Button1->geometry(), QRect(96, 56, 75, 25));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.frameGeometry(), QRect(343, 277, 278, 139));
+        const QRect label = dialog.Label1->geometry();
+        QVERIFY(label.width() >= 91 && label.right() < 120);
+    }
+
     void gotoDialogOk() {
         ScriptedDialogs dialogs;
         FakeMemo memo(u"abc\r\ndefg\r\nhi\r\n\r\nxyz", 7);

@@ -7,6 +7,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/text/edit/TMemo.h"
 #include "shared/Unit2.h"
+#include "shared/Unit3.h"
 
 #include <QMdiArea>
 #include <QWindow>
@@ -68,16 +69,22 @@ private slots:
         QVERIFY(second->isVisible());
     }
 
-    void GoToStaysAboveTheFrame() {
+    // The modeless boxes created on their own, as the program creates them, stay in front of
+    // the frame: Go to and the About box.
+    void GoToAndAboutStayAboveTheFrame() {
         PresetsSandbox sandbox;
         dz::ScriptedDialogs dialogs;
         auto frame = StartFrame();
-        dz::TGoto_dialog gotoDialog; // created on its own, as the program creates it
+        dz::TGoto_dialog gotoDialog;
+        dz::TForm3 about;
         frame->Goto1Click();
-        QVERIFY(gotoDialog.isVisible());
-        QVERIFY(gotoDialog.windowHandle());
-        QCOMPARE(gotoDialog.windowHandle()->transientParent(), frame->windowHandle());
-        gotoDialog.hide();
+        frame->About1Click();
+        for (QWidget* box : {static_cast<QWidget*>(&gotoDialog), static_cast<QWidget*>(&about)}) {
+            QVERIFY(box->isVisible());
+            QVERIFY(box->windowHandle());
+            QCOMPARE(box->windowHandle()->transientParent(), frame->windowHandle());
+            box->hide();
+        }
     }
 };
 

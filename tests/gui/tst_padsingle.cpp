@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWindow>
 #include <cerrno>
 
 using namespace padsingle;
@@ -48,6 +49,7 @@ private slots:
     void failedCommandLineLoad();
     void languageStatusLineAndAbout();
     void everyPressUpdatesTheStatusLine();
+    void goToAndAboutStayAboveTheWindow();
 };
 
 void TestPadsingle::windowMenuAndTimer() {
@@ -444,6 +446,23 @@ void TestPadsingle::languageStatusLineAndAbout() {
     form->memo1->SetModified(false);
 }
 
+
+// The modeless boxes created on their own, as the program creates them, stay in front of the
+// window: Go to (padsingle's own design) and the About box.
+void TestPadsingle::goToAndAboutStayAboveTheWindow() {
+    PadsingleSandbox sandbox;
+    auto form = sandbox.Start();
+    dz::TGoto_dialog gotoDialog(dz::TEdition::Padsingle);
+    dz::TForm3 about(dz::TEdition::Padsingle);
+    form->Goto1Click();
+    form->About1Click();
+    for (QWidget* box : {static_cast<QWidget*>(&gotoDialog), static_cast<QWidget*>(&about)}) {
+        QVERIFY(box->isVisible());
+        QVERIFY(box->windowHandle());
+        QCOMPARE(box->windowHandle()->transientParent(), form->windowHandle());
+        box->hide();
+    }
+}
 
 // Every key press and click, the second and later ones to the same control included, brings
 // the status line up to date at once (the clock is stopped, so only the presses can); the

@@ -3,7 +3,10 @@
 #include "platform/app/Errors.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QComboBox>
 #include <QFontInfo>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
@@ -125,6 +128,29 @@ private slots:
         QCOMPARE(choice->Color, clWindowText);
         QCOMPARE(choice->Font.pointSize(), 12);
         QCOMPARE(choice->Font.family(), QString("Times New Roman")); // the face was not changed
+    }
+
+    // The sample shows the text in the colour the colour list holds, and follows the list.
+    void RealFontDialogSampleShowsTheColourChosen() {
+        QtDialogs real;
+        QColor initial, changed;
+        OnNextModal([&](QWidget* focus) {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QLineEdit* sample = nullptr;
+            for (QGroupBox* box : dialog->findChildren<QGroupBox*>())
+                if (!sample)
+                    sample = box->findChild<QLineEdit*>();
+            auto* colors = dialog->findChild<QComboBox*>("FontColor");
+            if (sample && colors) {
+                initial = sample->palette().color(QPalette::Text);
+                colors->setCurrentIndex(colors->findData(QVariant(0xFF0000))); // blue
+                changed = sample->palette().color(QPalette::Text);
+            }
+            QTest::keyClick(focus, Qt::Key_Escape);
+        });
+        QVERIFY(!real.ChooseFont(nullptr, {QFont("Times New Roman", 12), clRed}));
+        QCOMPARE(initial, QColor(255, 0, 0));
+        QCOMPARE(changed, QColor(0, 0, 255));
     }
 
     void SystemColoursFollowThePalette() {
