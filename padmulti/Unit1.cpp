@@ -3,6 +3,7 @@
 #include "padmulti/Unit4.h"
 #include "platform/app/Application.h"
 #include "platform/app/KeyPreview.h"
+#include "platform/app/WindowPlace.h"
 #include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
@@ -110,9 +111,7 @@ void TForm1::PlaceOnScreen() {
     // window manager has framed the window, so this runs again at the first activation.
     if (isMaximized() || isMinimized() || isFullScreen())
         return;
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(FrameOuterSize.width() - frame.left() - frame.right(),
-           FrameOuterSize.height() - frame.top() - frame.bottom());
+    dz::SetOuterSize(this, FrameOuterSize);
     const QRect available = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
     move(available.x() + (available.width() - FrameOuterSize.width()) / 2,
          available.y() + (available.height() - FrameOuterSize.height()) / 2);

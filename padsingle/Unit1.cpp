@@ -3,6 +3,7 @@
 #include "platform/files/FileIOPaths.h"
 
 #include "platform/app/KeyPreview.h"
+#include "platform/app/WindowPlace.h"
 #include "platform/app/Application.h"
 #include "platform/text/rich/TRichEdit.h"
 #include "presets/Presets.h"
@@ -129,8 +130,7 @@ void TForm1::PlaceOnScreen() {
     // The design size and place count the window frame, known once the window is framed.
     if (isMaximized() || isMinimized() || isFullScreen())
         return;
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(OuterSize.width() - frame.left() - frame.right(), OuterSize.height() - frame.top() - frame.bottom());
+    dz::SetOuterSize(this, OuterSize);
     move(OuterPosition);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/app/Application.h"
 #include "platform/text/CustomMemo.h"
 #include "platform/app/Dialogs.h"
+#include "platform/app/WindowPlace.h"
 #include "presets/Presets.h"
 #include "shared/GoTo.h"
 
@@ -75,19 +76,11 @@ TGoto_dialog::~TGoto_dialog() {
 void TGoto_dialog::ShowAbove(QWidget* owner) { dz::ShowAbove(this, owner); }
 
 void TGoto_dialog::PlaceOnScreen() {
-    if (Edition == TEdition::Padsingle) {
-        // The design size counts the window frame, known once the window is framed; the place
-        // was given at creation.
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        resize(SingleOuterSize.width() - frame.left() - frame.right(),
-               SingleOuterSize.height() - frame.top() - frame.bottom());
-        return;
-    }
-    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // padsingle's place was given at creation; its outer size needs the frame.
+    if (Edition == TEdition::Padsingle)
+        SetOuterSize(this, SingleOuterSize);
+    else
+        CentreOnScreen(this);
 }
 
 void TGoto_dialog::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 #include "platform/app/Colors.h"
 #include "platform/app/Locale.h"
 #include "platform/app/MemoryStatus.h"
+#include "platform/app/WindowPlace.h"
 #include "resources/AboutLogo.h"
 
 #include <QEvent>
@@ -174,18 +175,11 @@ void TForm3::FitTexts() {
 }
 
 void TForm3::PlaceOnScreen() {
-    if (Edition == TEdition::Padsingle) {
-        // The design size counts the window frame, known once the window is framed.
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        resize(SingleOuterSize.width() - frame.left() - frame.right(),
-               SingleOuterSize.height() - frame.top() - frame.bottom());
-        return;
-    }
-    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    // padsingle's place was given at creation; its outer size needs the frame.
+    if (Edition == TEdition::Padsingle)
+        SetOuterSize(this, SingleOuterSize);
+    else
+        CentreOnScreen(this);
 }
 
 void TForm3::showEvent(QShowEvent* event) {
