@@ -145,20 +145,26 @@ struct Reference {
         }
         return -1;
     }
+    // The break after the display line starting at start, or -1 when it is the line's last.
+    int ChainNext(const std::u16string& s, int start) const {
+        bool shaped = false;
+        const int next = GreedyNext(s, start, &shaped);
+        if (!shaped)
+            return next;
+        float x = 0;
+        for (int i = start; i < static_cast<int>(s.size()); ++i) {
+            const float a = s[i] == u'\t' ? 2 : AdvanceOf(s[i]);
+            if (x + a > Width && x > 0)
+                return i;
+            x += a;
+        }
+        return -1;
+    }
     std::vector<int> ChainBreaks(const std::u16string& s) const {
         std::vector<int> breaks;
-        for (int start = 0;;) {
-            bool shaped = false;
-            int next = GreedyNext(s, start, &shaped);
-            if (shaped) {
-                const std::vector<int> rest = ShapeBreaks(s.substr(start));
-                next = rest.empty() ? -1 : start + rest.front();
-            }
-            if (next < 0)
-                return breaks;
+        for (int next = ChainNext(s, 0); next >= 0; next = ChainNext(s, next))
             breaks.push_back(next);
-            start = next;
-        }
+        return breaks;
     }
 
     std::vector<int> Breaks(const std::u16string& line) const {
@@ -276,9 +282,10 @@ void ExpectConsistent(const TextModel& model, const Reference& ref, std::mt19937
             ASSERT_EQ(line.End, n);
         }
         if (line.Certainty == WrapCertainty::Settled) {
-            const int hardEnd = model.HardLineStart(line.Hard) + model.HardLineLength(line.Hard);
-            const std::vector<int> whole = ref.ChainBreaks(ref.Text.substr(line.Start, hardEnd - line.Start));
-            ASSERT_EQ(line.End, whole.empty() ? hardEnd : line.Start + whole.front()) << "display " << d;
+            const int hardStart = model.HardLineStart(line.Hard);
+            const std::u16string hard = ref.Text.substr(hardStart, model.HardLineLength(line.Hard));
+            const int next = ref.ChainNext(hard, line.Start - hardStart);
+            ASSERT_EQ(line.End - hardStart, next < 0 ? static_cast<int>(hard.size()) : next) << "display " << d;
         }
     }
     const std::vector<Reference::Display> lines = ref.DisplayLines();
@@ -468,8 +475,8 @@ TEST(EditModel, ALongLineUnderWayIsSettledWhereAskedAndCountsUpToTheExactFigure)
     ref.Width = 30;
     const int n = static_cast<int>(ref.Text.size());
     auto ruledEnd = [&](const TextModel::DisplayLine& line) {
-        const std::vector<int> rest = ref.ChainBreaks(ref.Text.substr(line.Start));
-        return rest.empty() ? n : line.Start + rest.front();
+        const int next = ref.ChainNext(ref.Text, line.Start);
+        return next < 0 ? n : next;
     };
     TextModel model;
     model.SetMetrics(Metrics());
