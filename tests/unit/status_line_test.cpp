@@ -22,8 +22,10 @@ QApplication& App() {
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Lives until the process ends: destroyed at exit, after the windows' input devices, it
+    // would crash.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 const TStatusSources Fixed{[] { return QStringLiteral("14:05:09"); }, [] { return 37; }};
