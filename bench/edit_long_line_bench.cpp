@@ -173,8 +173,9 @@ void RewrapPause(benchmark::State& state) {
 
 // The status line refreshed every 10 ms (padsingle's timer) while a width change re-wraps the
 // line in the background, the view at 90 % of the line and the caret at 50 %, far from it:
-// the longest refresh, the time until the wrap is done, and the refreshes that showed a
-// column outside the caret's line (below 1 or beyond its length + 1).
+// the longest refresh (and the longest of its line queries alone), the time until the wrap is
+// done, the refreshes that showed a column outside the caret's line (below 1 or beyond its
+// length + 1), and those that showed a smaller line count than the one before.
 void StatusWhileWrapping(benchmark::State& state) {
     const Case c = CaseOf(state);
     TMemo& memo = MemoFor(c);
@@ -185,9 +186,9 @@ void StatusWhileWrapping(benchmark::State& state) {
         QScrollBar* bar = memo.verticalScrollBar();
         bar->setValue(static_cast<int>(bar->maximum() * 0.9));
         QCoreApplication::processEvents();
-        qint64 longest = 0;
+        qint64 longest = 0, longestQueries = 0;
         double longestCpu = 0;
-        int refreshes = 0, wrongColumns = 0;
+        int refreshes = 0, wrongColumns = 0, countDown = 0, lastCount = 0;
         QTimer refresh;
         QObject::connect(&refresh, &QTimer::timeout, [&] {
             QElapsedTimer one;
@@ -197,9 +198,13 @@ void StatusWhileWrapping(benchmark::State& state) {
             longestCpu = std::max(longestCpu, ThreadCpu() - cpu);
             longest = std::max(longest, one.nsecsElapsed());
             ++refreshes;
-            const TCaretPlace place = StatusCaretPlace(&memo);
+            one.restart();
+            const TCaretPlace place = StatusCaretPlace(&memo); // the line queries alone
+            longestQueries = std::max(longestQueries, one.nsecsElapsed());
             if (place.Column < 1 || place.Column > memo.LineLength(memo.SelStart()) + 1)
                 ++wrongColumns;
+            countDown += place.Lines < lastCount;
+            lastCount = place.Lines;
         });
         refresh.start(10);
         QElapsedTimer clock;
@@ -214,8 +219,10 @@ void StatusWhileWrapping(benchmark::State& state) {
         state.counters["wrap CPU s"] = ThreadCpu() - cpu;
         state.counters["longest refresh ms"] = longest / 1e6;
         state.counters["longest refresh CPU ms"] = longestCpu * 1e3;
+        state.counters["longest queries us"] = longestQueries / 1e3;
         state.counters["refreshes"] = refreshes;
         state.counters["wrong columns"] = wrongColumns;
+        state.counters["count went down"] = countDown;
     }
     state.SetLabel(Label(c) + ", wrap time");
 }

@@ -269,9 +269,15 @@ bool LongLineWrap::Normalise() {
     for (size_t i = 0; i < islands_.size(); ++i) {
         Island& island = islands_[i];
         const int chars = island.Anchor - from;
-        const int want = std::clamp(island.First, next + (chars > 0 ? 1 : 0), next + chars);
-        if (want != island.First) {
-            Shift(i, want - island.First);
+        const int least = next + (chars > 0 ? 1 : 0);
+        if (island.First < least) {
+            // Too few numbers before it: it and all after it move up, and so does the count.
+            Shift(i, least - island.First);
+            moved = true;
+        } else if (island.First > next + chars) {
+            // More numbers before it than characters: it moves down alone, and the stretch
+            // after it takes the numbers over, so the count stays.
+            island.First = next + chars;
             moved = true;
         }
         next = island.First + LinesOf(*island.Wrap);

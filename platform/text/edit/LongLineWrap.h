@@ -128,7 +128,8 @@ private:
     // in common, else keeps of the island only its lines after wrap i's end.
     bool Absorb(int i);
     // Keeps every stretch's numbers within its characters (at least one for a non-empty
-    // stretch, at most one a character) by moving the numbers after it; then the count.
+    // stretch, at most one a character) by moving the islands after it, the count going up
+    // with them but down only where the last stretch holds more numbers than characters.
     bool Normalise();
     void Shift(size_t from, int delta);
     // Raises the count where the exact lines so far show more lines to come than it holds.

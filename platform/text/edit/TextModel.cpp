@@ -60,12 +60,36 @@ int TextModel::Estimate(int contentLength) const {
     if (!wrap_ || contentLength == 0)
         return 1;
     const float width = std::max(width_, 1.f);
-    double lines = std::ceil(contentLength * double(metrics_->AverageWidth()) / width);
+    const double advance = advance_ > 0 ? advance_ : metrics_->AverageWidth();
+    const double lines = contentLength * advance / width;
     // A line wrapped in slices shows its count while the slices go on, and the count should
-    // grow towards the exact one rather than come down to it: it starts low.
-    if (contentLength > shapeWhole_)
-        lines = std::floor(lines * 0.75);
-    return std::max(1, static_cast<int>(std::min(lines, double(contentLength))));
+    // grow to the exact one rather than come down to it: it starts a little low (the greedy
+    // wrap leaves room at the ends of lines, so it seldom holds fewer lines than this).
+    const double estimate = contentLength > shapeWhole_ ? std::floor(lines * 0.97) : std::ceil(lines);
+    return std::max(1, static_cast<int>(std::min(estimate, double(contentLength))));
+}
+
+void TextModel::SampleAdvance() {
+    // Three stretches of the text, line ends left out; a character that needs shaping counts
+    // as none (mostly marks), a tab as half a tab stop.
+    advance_ = 0;
+    const int n = store_.Length();
+    int64_t sum = 0;
+    long long count = 0;
+    for (int at : {0, n / 2, n - n / 4}) {
+        const TextStore::Pieces pieces = store_.Range(at, std::min(n, at + (1 << 14)));
+        for (std::u16string_view piece : {pieces.First, pieces.Second}) {
+            for (char16_t c : piece) {
+                if (c == u'\r' || c == u'\n')
+                    continue;
+                const int32_t a = c == u'\t' ? metrics_->TabFixed() / 2 : metrics_->AdvanceFixed(c);
+                sum += std::max(0, a);
+                ++count;
+            }
+        }
+    }
+    if (count > 0 && sum > 0)
+        advance_ = static_cast<float>(double(sum) / count / TextMetrics::Unit);
 }
 
 void TextModel::SetText(std::u16string&& text) {
@@ -74,6 +98,7 @@ void TextModel::SetText(std::u16string&& text) {
 }
 
 void TextModel::Reindex() {
+    SampleAdvance();
     index_.Clear();
     const int n = store_.Length();
     TextStore::Pieces pieces = store_.Range(0, n);
@@ -138,6 +163,7 @@ void TextModel::Reindex() {
 void TextModel::MarkAllStale(bool wrapNow) {
     // Every line gets an estimate now and its exact count when wrapped (with wrap off the
     // count is exact, and the pass measures the widest line).
+    SampleAdvance();
     index_.ResetWrap([this](int content) { return Estimate(content); });
     slicedLines_.clear();
     ++epoch_;

@@ -152,7 +152,10 @@ private:
     ChainWrap::Source SourceAt(int start) const;
     void WrapLineNow(int line, const std::vector<int32_t>* old = nullptr, int editAt = 0,
                      int editEnd = 0, int shift = 0, bool oldShaped = false);
+    // Display lines a stale line of contentLength characters is counted as until it is wrapped.
     int Estimate(int contentLength) const;
+    // The average advance of the text's characters, from a sample of it (for Estimate).
+    void SampleAdvance();
     void MarkAllStale(bool wrapNow = false);
     // Wraps the stale lines of a large text on two threads at once, each over half of the
     // index, and leaves to WrapSlice only the lines that need shaping or are wrapped in slices.
@@ -188,6 +191,7 @@ private:
     int sliceCursor_ = 0;
     std::vector<int32_t> scratch_;
     float widest_ = 0;
+    float advance_ = 0; // pixels; 0: the font's average
     std::vector<std::unique_ptr<SlicedLine>> slicedLines_;
     uint64_t clock_ = 0;
     int syncWrapLimit_ = SyncWrapLimit;
