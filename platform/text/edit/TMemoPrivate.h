@@ -120,9 +120,9 @@ public:
     // Sets the top to line and records its first character (or keeps the one recorded while
     // the line holds it).
     void SetTop(const TextModel::DisplayLine& line);
-    // While the wrap is pending: settles the caret's line and the lines in view, and finds the
-    // top again by its first character after the model numbered its lines anew, so that the
-    // view and the line queries show the same lines.
+    // Settles the caret's line and the lines in view while the wrap is pending (so that the
+    // view and the line queries show the same lines), and finds the top again: by the
+    // character recorded for it after the model numbered its lines anew, else by its number.
     void PlaceTop();
     void SettleCaret() { Model.Settle(Editor.Caret(), 1); }
     void SyncScrollBars();

@@ -68,7 +68,7 @@ void TMemoPrivate::SetTop(const TextModel::DisplayLine& line) {
 
 void TMemoPrivate::PlaceTop() {
     SettleCaret();
-    // Whether TopChar is the first character of the top line as it stands.
+    // Whether TopChar was recorded for the top line as it stands.
     const bool known = TopChar.Hard == TopHard && TopChar.Sub == TopSub;
     bool byChar = known && Model.Epoch() != SeenEpoch;
     if (!byChar) {
