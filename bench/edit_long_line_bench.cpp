@@ -1,15 +1,20 @@
 // The plain edit control on one very long line: a repaint of the whole view, a keystroke and a
 // caret blink with the caret in the middle of a 10 MB and a 100 MB single line, word wrap on
 // and off, the line plain, holding one character that needs shaping, or one in every word; and
-// the longest pause of the event loop while such a line is wrapped in the background. 12 pt
-// Times New Roman, an 800 x 600 control, offscreen. See bench/README.md.
+// the longest pause of the event loop while such a line is wrapped in the background, and the
+// status line refreshed as the programs' timers do it while that wrap runs. 12 pt Times New
+// Roman, an 800 x 600 control, offscreen. See bench/README.md.
 
 #include "bench/QtBenchmarkMain.h"
 #include "platform/text/edit/TMemo.h"
+#include "presets/Presets.h"
+#include "shared/StatusLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -166,6 +171,62 @@ void RewrapPause(benchmark::State& state) {
     state.SetLabel(Label(c) + ", longest pause");
 }
 
+// The status line refreshed every 10 ms (padsingle's timer) while a width change re-wraps the
+// line in the background, the view at 90 % of the line and the caret at 50 %, far from it:
+// the longest refresh (and the longest of its line queries alone), the time until the wrap is
+// done, the refreshes that showed a column outside the caret's line (below 1 or beyond its
+// length + 1), and those that showed a smaller line count than the one before.
+void StatusWhileWrapping(benchmark::State& state) {
+    const Case c = CaseOf(state);
+    TMemo& memo = MemoFor(c);
+    Presets.Language = "english";
+    QLabel panel;
+    for (auto _ : state) {
+        memo.SetSelStart(memo.TextLength() / 2);
+        QScrollBar* bar = memo.verticalScrollBar();
+        bar->setValue(static_cast<int>(bar->maximum() * 0.9));
+        QCoreApplication::processEvents();
+        qint64 longest = 0, longestQueries = 0;
+        double longestCpu = 0;
+        int refreshes = 0, wrongColumns = 0, countDown = 0, lastCount = 0;
+        QTimer refresh;
+        QObject::connect(&refresh, &QTimer::timeout, [&] {
+            QElapsedTimer one;
+            one.start();
+            const double cpu = ThreadCpu();
+            UpdateStatusLine(&memo, panel);
+            longestCpu = std::max(longestCpu, ThreadCpu() - cpu);
+            longest = std::max(longest, one.nsecsElapsed());
+            ++refreshes;
+            one.restart();
+            const TCaretPlace place = StatusCaretPlace(&memo); // the line queries alone
+            longestQueries = std::max(longestQueries, one.nsecsElapsed());
+            if (place.Column < 1 || place.Column > memo.LineLength(memo.SelStart()) + 1)
+                ++wrongColumns;
+            countDown += place.Lines < lastCount;
+            lastCount = place.Lines;
+        });
+        refresh.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu = ThreadCpu();
+        const int width = memo.width() == 800 ? 700 : 800;
+        QTimer::singleShot(1, &memo, [&] { memo.resize(width, 600); });
+        QCoreApplication::processEvents();
+        while (memo.WrapPending() || clock.elapsed() < 10)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["wrap CPU s"] = ThreadCpu() - cpu;
+        state.counters["longest refresh ms"] = longest / 1e6;
+        state.counters["longest refresh CPU ms"] = longestCpu * 1e3;
+        state.counters["longest queries us"] = longestQueries / 1e3;
+        state.counters["refreshes"] = refreshes;
+        state.counters["wrong columns"] = wrongColumns;
+        state.counters["count went down"] = countDown;
+    }
+    state.SetLabel(Label(c) + ", wrap time");
+}
+
 void Cases(benchmark::internal::Benchmark* b) {
     for (int mb : {10, 100})
         for (int wrap : {0, 1})
@@ -183,6 +244,12 @@ BENCHMARK(RewrapPause)
     ->Args({10, 1, 2})
     ->UseManualTime()
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StatusWhileWrapping)
+    ->Args({10, 1, 2})
+    ->Args({100, 1, 0})
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -145,20 +145,26 @@ struct Reference {
         }
         return -1;
     }
+    // The break after the display line starting at start, or -1 when it is the line's last.
+    int ChainNext(const std::u16string& s, int start) const {
+        bool shaped = false;
+        const int next = GreedyNext(s, start, &shaped);
+        if (!shaped)
+            return next;
+        float x = 0;
+        for (int i = start; i < static_cast<int>(s.size()); ++i) {
+            const float a = s[i] == u'\t' ? 2 : AdvanceOf(s[i]);
+            if (x + a > Width && x > 0)
+                return i;
+            x += a;
+        }
+        return -1;
+    }
     std::vector<int> ChainBreaks(const std::u16string& s) const {
         std::vector<int> breaks;
-        for (int start = 0;;) {
-            bool shaped = false;
-            int next = GreedyNext(s, start, &shaped);
-            if (shaped) {
-                const std::vector<int> rest = ShapeBreaks(s.substr(start));
-                next = rest.empty() ? -1 : start + rest.front();
-            }
-            if (next < 0)
-                return breaks;
+        for (int next = ChainNext(s, 0); next >= 0; next = ChainNext(s, next))
             breaks.push_back(next);
-            start = next;
-        }
+        return breaks;
     }
 
     std::vector<int> Breaks(const std::u16string& line) const {
@@ -250,28 +256,78 @@ void ExpectSame(const TextModel& model, const Reference& ref, const std::string&
     }
 }
 
-// While lines are still to be wrapped the display-line numbers are estimates, and beyond what
-// the slices of a long line have reached the lines are provisional; but the display line
-// given for a position holds it, within its hard line, and is exact up to that line's reach.
-void ExpectPositions(const TextModel& model, const Reference& ref, const std::string& step) {
+// While lines are still to be wrapped the display lines are exact, settled or pending, and
+// the answers agree with each other whatever the kind: the lines tile the text in order, the
+// line a position is given holds it (so its column lies within the line), a line's number
+// leads back to it, exact lines are the reference's, and a settled line is what the wrap rules
+// make from its start on. Answers are the same asked in any order.
+void ExpectConsistent(const TextModel& model, const Reference& ref, std::mt19937& rng,
+                      const std::string& step) {
     SCOPED_TRACE(step);
-    const std::vector<Reference::Display> lines = ref.DisplayLines();
     const int n = static_cast<int>(ref.Text.size());
-    size_t d = 0;
-    for (int pos = 0; pos <= n; pos += 1 + pos % 7) {
-        while (d + 1 < lines.size() && lines[d + 1].Start <= pos)
-            ++d;
-        const TextModel::DisplayLine got = model.DisplayAtChar(pos);
-        const int hardStart = model.HardLineStart(got.Hard);
-        ASSERT_LE(hardStart, got.Start) << "pos " << pos;
-        ASSERT_LE(got.Start, pos) << "pos " << pos;
-        // (A position inside the line end belongs to the line's last display line.)
-        ASSERT_TRUE(pos <= got.End || (got.Last && pos <= got.End + 2)) << "pos " << pos;
-        ASSERT_LE(got.End, hardStart + model.HardLineLength(got.Hard)) << "pos " << pos;
-        if (got.Start == lines[d].Start) {
-            ASSERT_EQ(got.End, lines[d].End) << "pos " << pos;
+    const int count = model.DisplayCount();
+    ASSERT_GE(count, model.HardLineCount());
+    ASSERT_EQ(model.DisplayStart(count), -1);
+    for (int d = 0; d < count; ++d) {
+        const TextModel::DisplayLine line = model.Display(d);
+        ASSERT_EQ(model.DisplayStart(d), line.Start) << "display " << d;
+        ASSERT_EQ(model.DisplayFromChar(line.Start), d) << "display " << d;
+        ASSERT_EQ(model.DisplayIndex(line.Hard, line.Sub), d) << "display " << d;
+        ASSERT_LE(line.Start, line.End) << "display " << d;
+        if (d + 1 < count) {
+            // The next line starts where this one ends, or after its line end.
+            ASSERT_EQ(model.DisplayStart(d + 1), line.End + (line.Last ? 2 : 0)) << "display " << d;
+            ASSERT_LT(line.Start, line.End + (line.Last ? 2 : 0)) << "an empty line " << d;
+        } else {
+            ASSERT_EQ(line.End, n);
+        }
+        if (line.Certainty == WrapCertainty::Settled) {
+            const int hardStart = model.HardLineStart(line.Hard);
+            const std::u16string hard = ref.Text.substr(hardStart, model.HardLineLength(line.Hard));
+            const int next = ref.ChainNext(hard, line.Start - hardStart);
+            ASSERT_EQ(line.End - hardStart, next < 0 ? static_cast<int>(hard.size()) : next) << "display " << d;
         }
     }
+    const std::vector<Reference::Display> lines = ref.DisplayLines();
+    std::vector<int> positions;
+    for (int pos = 0; pos <= n; pos += 1 + pos % 5)
+        positions.push_back(pos);
+    positions.push_back(n);
+    size_t r = 0;
+    for (int pos : positions) {
+        while (r + 1 < lines.size() && lines[r + 1].Start <= pos)
+            ++r;
+        if (model.InsidePair(pos))
+            continue; // no place for the caret
+        const int d = model.DisplayFromChar(pos);
+        const int start = model.DisplayStart(d);
+        const int length = model.DisplayLength(pos);
+        ASSERT_LE(start, pos) << "pos " << pos;
+        ASSERT_LE(pos - start, length) << "pos " << pos; // column 1 .. length + 1
+        const TextModel::DisplayLine line = model.DisplayAtChar(pos);
+        ASSERT_EQ(line.Start, start) << "pos " << pos;
+        ASSERT_EQ(line.End - line.Start, length) << "pos " << pos;
+        if (line.Certainty == WrapCertainty::Exact) {
+            ASSERT_EQ(line.Start, lines[r].Start) << "pos " << pos;
+            ASSERT_EQ(line.End, lines[r].End) << "pos " << pos;
+        }
+    }
+    // The same queries asked in another order give the same answers.
+    std::vector<std::pair<int, int>> queries; // (kind, argument)
+    for (int k = 0; k < 60; ++k)
+        queries.emplace_back(k % 3, std::uniform_int_distribution<int>(0, k % 3 == 1 ? count : n)(rng));
+    auto ask = [&](const std::pair<int, int>& q) {
+        return q.first == 0 ? model.DisplayFromChar(q.second)
+               : q.first == 1 ? model.DisplayStart(q.second)
+                              : model.DisplayLength(q.second);
+    };
+    std::vector<int> forward, backward(queries.size());
+    for (const auto& q : queries)
+        forward.push_back(ask(q));
+    for (size_t k = queries.size(); k-- > 0;)
+        backward[k] = ask(queries[k]);
+    ASSERT_EQ(forward, backward);
+    ASSERT_EQ(model.DisplayCount(), count);
 }
 
 } // namespace
@@ -324,7 +380,20 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
             if (sliced) {
                 for (int k = std::uniform_int_distribution<int>(0, 3)(rng); k > 0; --k)
                     model.WrapSlice(std::uniform_int_distribution<int>(1, 60)(rng));
-                ExpectPositions(model, ref, name);
+                ExpectConsistent(model, ref, rng, name);
+                if (HasFatalFailure())
+                    return;
+                // Places settled as the caret and the view ask for them: the line holding
+                // each is then exact or settled, never pending.
+                const int count = model.DisplayCount();
+                for (int k = std::uniform_int_distribution<int>(0, 2)(rng); k > 0; --k) {
+                    const int pos = std::uniform_int_distribution<int>(0, static_cast<int>(ref.Text.size()))(rng);
+                    const int d = std::uniform_int_distribution<int>(0, count - 1)(rng);
+                    model.Settle(pos, 1);
+                    ASSERT_NE(model.DisplayAtChar(pos).Certainty, WrapCertainty::Pending) << name;
+                    model.SettleDisplay(d, 4);
+                }
+                ExpectConsistent(model, ref, rng, name + ", settled");
                 if (step % 4 == 3) {
                     model.FinishWrap();
                     ExpectSame(model, ref, name);
@@ -390,67 +459,136 @@ TEST(EditModel, LongLineEditsReuseBreaksAndStayExact) {
     }
 }
 
-TEST(EditModel, FarPlacesOfALongLineGetProvisionalLinesUntilTheSlicesArrive) {
-    // One long line, wrapped in slices of a few characters: asking about its end does not
-    // wrap all of it, and once the slices arrive the exact lines replace the provisional ones.
+TEST(EditModel, ALongLineUnderWayIsSettledWhereAskedAndCountsUpToTheExactFigure) {
+    // One long line of words, wrapped in slices of a few characters. Queries change nothing; a
+    // place that is settled gets at once a line of the wrap rules from that line's start, keeps
+    // it until the exact wrap comes (then takes the exact one), and the count only grows, up to
+    // the exact figure.
+    std::mt19937 rng(21);
+    static const char16_t* const Words[] = {u"a", u"aW", u"Wia", u"aaaa", u"iiiii", u"WW", u"ab"};
     Reference ref;
-    for (int i = 0; i < 3000; ++i)
-        ref.Text += i % 5 == 4 ? u" " : (i % 3 ? u"a" : u"W");
+    while (ref.Text.size() < 3000) {
+        ref.Text += Words[std::uniform_int_distribution<int>(0, 6)(rng)];
+        ref.Text += u' ';
+    }
     ref.Wrap = true;
     ref.Width = 30;
+    const int n = static_cast<int>(ref.Text.size());
+    auto ruledEnd = [&](const TextModel::DisplayLine& line) {
+        const int next = ref.ChainNext(ref.Text, line.Start);
+        return next < 0 ? n : next;
+    };
     TextModel model;
     model.SetMetrics(Metrics());
     model.SetLimits(100, 200, 10);
     model.SetText(std::u16string(ref.Text));
     model.SetWrap(true, 30);
-    const int epoch = model.Epoch();
+    ASSERT_TRUE(model.WrapPending());
+
+    const int epoch = model.Epoch(), count = model.DisplayCount();
     const TextModel::DisplayLine far = model.DisplayAtChar(2900);
-    EXPECT_TRUE(model.WrapPending());
-    EXPECT_LE(far.Start, 2900);
-    EXPECT_GT(far.End, 2900);
-    // Each provisional line is wrapped by the rules from its own start, and the next one
-    // starts where it ends, up to the line's end.
-    TextModel::DisplayLine line = far;
-    for (;;) {
-        const std::vector<int> rest = ref.Breaks(ref.Text.substr(line.Start));
-        EXPECT_EQ(line.End, rest.empty() ? 3000 : line.Start + rest.front());
-        EXPECT_EQ(line.Start, model.DisplayAtChar(line.Start).Start);
-        const int end = line.End;
-        if (!model.NextDisplay(line))
-            break;
-        EXPECT_EQ(line.Start, end);
-    }
-    EXPECT_TRUE(line.Last);
-    EXPECT_EQ(line.End, 3000);
-    EXPECT_NE(model.Epoch(), epoch);
-    // Lines asked for by number before the provisional ones lead into them, and the line
-    // holding the first provisional one keeps its number: a view scrolled up from there shows
-    // the text that comes before, whatever the estimate of a line's length got wrong.
-    line = model.DisplayOf(far.Hard, far.Sub - 20);
-    EXPECT_LT(line.Start, far.Start);
-    for (int k = 0; k < 20; ++k) {
-        const int end = line.End;
+    EXPECT_EQ(far.Certainty, WrapCertainty::Pending);
+    for (int d = 0; d < count; ++d)
+        model.Display(d);
+    for (int pos = 0; pos < n; pos += 7)
+        model.DisplayFromChar(pos);
+    EXPECT_EQ(model.Epoch(), epoch);
+    EXPECT_EQ(model.DisplayCount(), count);
+    EXPECT_EQ(model.DisplayAtChar(2900).Start, far.Start) << "a query moved the lines";
+
+    // The caret's place: settled, and numbered as it was.
+    model.Settle(2900, 1);
+    const TextModel::DisplayLine caret = model.DisplayAtChar(2900);
+    EXPECT_EQ(caret.Certainty, WrapCertainty::Settled);
+    EXPECT_EQ(caret.End, ruledEnd(caret));
+    EXPECT_EQ(caret.Sub, far.Sub);
+    // The view's top, by number, with the lines below it.
+    const int top = count / 3;
+    model.SettleDisplay(top, 5);
+    TextModel::DisplayLine line = model.Display(top);
+    EXPECT_EQ(line.Sub, top);
+    for (int k = 0; k <= 5; ++k) {
+        EXPECT_EQ(line.Certainty, WrapCertainty::Settled) << "line " << k;
+        EXPECT_EQ(line.End, ruledEnd(line)) << "line " << k;
         ASSERT_TRUE(model.NextDisplay(line));
-        EXPECT_EQ(line.Start, end);
     }
-    EXPECT_EQ(line.Sub, far.Sub);
-    EXPECT_LE(line.Start, far.Start);
-    EXPECT_GT(line.End, far.Start);
-    // A place far from the provisional lines gets a line of its own and leaves them be; asked
-    // for as an anchor, it becomes theirs.
-    int provisional = model.Epoch();
-    for (bool anchor : {false, true}) {
-        const TextModel::DisplayLine other = model.DisplayAtChar(300, anchor);
-        EXPECT_LE(other.Start, 300);
-        EXPECT_GT(other.End, 300);
-        const std::vector<int> rest = ref.Breaks(ref.Text.substr(other.Start));
-        EXPECT_EQ(other.End, other.Start + rest.front());
-        EXPECT_EQ(model.Epoch() != provisional, anchor);
-        provisional = model.Epoch();
+
+    // As the control does after each slice, the caret's line is settled again: it stays the
+    // settled line until the exact wrap reaches it.
+    const int column = 2900 - caret.Start;
+    int shown = model.DisplayCount(), columns = 1;
+    for (int last = column; model.WrapSlice(10);) {
+        model.Settle(2900, 1);
+        ASSERT_GE(model.DisplayCount(), shown);
+        shown = model.DisplayCount();
+        const TextModel::DisplayLine now = model.DisplayAtChar(2900);
+        ASSERT_NE(now.Certainty, WrapCertainty::Pending);
+        const int at = 2900 - model.DisplayStart(model.DisplayFromChar(2900));
+        ASSERT_TRUE(at == last || now.Certainty == WrapCertainty::Exact);
+        columns += at != last;
+        last = at;
     }
-    model.FinishWrap();
-    EXPECT_NE(model.Epoch(), provisional);
+    EXPECT_LE(columns, 2);
+    EXPECT_EQ(model.DisplayCount(), static_cast<int>(ref.DisplayLines().size()));
     ExpectSame(model, ref, "after the slices");
+}
+
+TEST(EditModel, ALongLineInSlicesAnswersAlikeWhateverIsSettledAndWhenItIsAsked) {
+    // One long line (words, some characters that need shaping) wrapped in slices of random
+    // sizes at random widths, places and display lines settled at random as the caret and the
+    // view do it, small edits now and then: every answer agrees with the others all along, and
+    // the finished wrap is the reference's.
+    static const char16_t* const Words[] = {u"a", u"aW", u"Wia", u"aaaa", u"iiiii", u"WW",
+                                            u"ab", u"a\u0301b", u"\xD83D\xDE00", u"a\tb"};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        auto random = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        Reference ref;
+        ref.ShapeWhole = 40;
+        ref.Wrap = true;
+        ref.Width = static_cast<float>(random(12, 60));
+        // Every other text needs shaping nowhere.
+        const int words = seed % 2 ? 10 : 7;
+        while (ref.Text.size() < 4000) {
+            ref.Text += Words[random(0, words - 1)];
+            ref.Text += u' ';
+        }
+        TextModel model;
+        model.SetMetrics(Metrics());
+        model.SetLimits(100, 200, 16, TextModel::ParallelIndexChars, 40);
+        model.SetWrap(true, ref.Width);
+        model.SetText(std::u16string(ref.Text));
+        for (int step = 0; step < 100; ++step) {
+            const int n = static_cast<int>(ref.Text.size());
+            const int kind = random(0, 19);
+            if (kind == 0) {
+                ref.Width = static_cast<float>(random(12, 60));
+                model.SetWrap(true, ref.Width);
+            } else if (kind == 1) {
+                const int at = random(0, n);
+                const int removed = std::min(random(0, 3), n - at);
+                const std::u16string text(random(0, 3), u"ab W"[random(0, 3)]);
+                if (model.InsidePair(at) || model.InsidePair(at + removed))
+                    continue;
+                ref.Text.replace(at, removed, text);
+                model.Replace(at, removed, text);
+            } else if (kind < 8) {
+                model.WrapSlice(random(1, 400));
+            } else if (kind < 14) {
+                model.Settle(random(0, n), random(0, 12));
+            } else {
+                model.SettleDisplay(random(0, model.DisplayCount() - 1), random(0, 12));
+            }
+            const std::string name = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            ExpectConsistent(model, ref, rng, name);
+            if (step % 30 == 29) {
+                model.FinishWrap();
+                ExpectSame(model, ref, name);
+            }
+            if (HasFatalFailure())
+                return;
+        }
+    }
 }
 
 TEST(EditModel, LargeTextWrapsInSlicesToTheExactCount) {

@@ -1,12 +1,15 @@
 #include "shared/StatusLine.h"
 
+#include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "FakeMemo.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 
 using namespace dz;
 using dz::testing::FakeMemo;
@@ -19,8 +22,10 @@ QApplication& App() {
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Lives until the process ends: destroyed at exit, after the windows' input devices, it
+    // would crash.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 const TStatusSources Fixed{[] { return QStringLiteral("14:05:09"); }, [] { return 37; }};
@@ -97,4 +102,59 @@ TEST(StatusLine, PanelIsSetOnlyWhenTheTextChanges) {
     Presets.Language = "russian"; // the labels follow the language from the next refresh on
     EXPECT_TRUE(UpdateStatusLine(&memo, panel, clock));
     EXPECT_TRUE(panel.text().startsWith(QStringLiteral("Время:10:00:01")));
+}
+
+TEST(StatusLine, TheRealControlShowsTheCaretsPlaceWhileALongLineWrapsInTheBackground) {
+    // A single line of 16 M characters of words: too long to wrap at once, so the control wraps
+    // it in the background, the caret in the middle and the view scrolled far from it, while
+    // the status line is refreshed. Every refresh shows the caret within its line, at one
+    // column until the exact wrap reaches it, and a line count that never goes down and ends
+    // as a control that wrapped it all at once has it.
+    App();
+    Presets.Language = "english";
+    static const char16_t* const Words[] = {u"lorem", u"ipsum", u"dolor", u"sit", u"amet", u"adipiscing", u"elit"};
+    std::mt19937 rng(3);
+    std::u16string text;
+    while (text.size() < (16u << 20)) {
+        text += Words[std::uniform_int_distribution<int>(0, 6)(rng)];
+        text += u' ';
+    }
+    auto shown = [&](TMemo& memo) {
+        memo.resize(300, 200);
+        memo.show();
+        memo.SetText(text);
+    };
+    TMemo memo;
+    shown(memo);
+    const int caret = static_cast<int>(text.size() / 2) + 7;
+    memo.SetSelStart(caret);
+    memo.verticalScrollBar()->setValue(memo.verticalScrollBar()->maximum() * 9 / 10);
+    ASSERT_TRUE(memo.WrapPending());
+    std::vector<TCaretPlace> places;
+    int columns = 0;
+    for (;;) {
+        const bool pending = memo.WrapPending();
+        const TCaretPlace place = StatusCaretPlace(&memo);
+        ASSERT_GE(place.Column, 1);
+        ASSERT_LE(place.Column, memo.LineLength(caret) + 1);
+        ASSERT_EQ(memo.LineIndex(place.Line - 1) + place.Column - 1, caret);
+        if (!places.empty()) {
+            ASSERT_GE(place.Lines, places.back().Lines) << "the line count went down";
+        }
+        columns += places.empty() || place.Column != places.back().Column;
+        places.push_back(place);
+        if (!pending)
+            break;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(places.size(), 2u);
+    EXPECT_LE(columns, 2) << "the settled column, then the exact one";
+    TMemo fresh;
+    shown(fresh);
+    fresh.FinishWrap();
+    fresh.SetSelStart(caret);
+    const TCaretPlace exact = StatusCaretPlace(&fresh);
+    EXPECT_EQ(places.back().Lines, exact.Lines);
+    EXPECT_EQ(places.back().Line, exact.Line);
+    EXPECT_EQ(places.back().Column, exact.Column);
 }

@@ -37,6 +37,7 @@ TMemoPrivate::~TMemoPrivate() = default;
 
 void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
     const bool changed = Editor.SetSelection(anchor, caret);
+    SettleCaret();
     if (changed && Editor.HasSelection())
         OfferPrimarySelection(q, [memo = q] { return ToClipboard(memo->SelText()); });
     if (scroll)
@@ -80,6 +81,7 @@ void TMemoPrivate::Edited(int start, bool fromHistory) {
         LongestLine = std::max(LongestLine, lineLength);
     }
     DesiredX = -1;
+    SettleCaret();
     AfterChange(true);
     EnsureCaretVisible();
     emit q->SelectionChanged();

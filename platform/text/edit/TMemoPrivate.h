@@ -46,7 +46,8 @@ public:
     int TopHard = 0, TopSub = 0;
     // The first character the top line showed (an offset in TopHard), recorded with the top it
     // belonged to: when the model numbers its display lines anew (Epoch), the top is found
-    // again by it, so the same text stays in view.
+    // again by it (the line holding it, which may then begin a little before it), so the same
+    // text stays in view however often that happens.
     struct {
         int Hard = -1, Sub = -1, Offset = 0;
     } TopChar;
@@ -116,8 +117,14 @@ public:
     int VisibleLines() const;
     int TopDisplay() const { return Model.DisplayIndex(TopHard, TopSub); }
     void SetTopDisplay(int d);
-    // Sets the top to line and records its first character.
+    // Sets the top to line and records its first character (or keeps the one recorded while
+    // the line holds it).
     void SetTop(const TextModel::DisplayLine& line);
+    // Settles the caret's line and the lines in view while the wrap is pending (so that the
+    // view and the line queries show the same lines), and finds the top again: by the
+    // character recorded for it after the model numbered its lines anew, else by its number.
+    void PlaceTop();
+    void SettleCaret() { Model.Settle(Editor.Caret(), 1); }
     void SyncScrollBars();
     void StartBackgroundWrap();
     // Whether line is a line of one layout of its whole hard line (see TextModel::LaidOutWhole);

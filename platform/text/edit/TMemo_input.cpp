@@ -140,6 +140,7 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
             // Page keys scroll the view by the same amount.
             p.SetTopDisplay(std::max(0, p.TopDisplay() + (target - current)));
         }
+        p.Model.SettleDisplay(target);
         const TextModel::DisplayLine to = p.Model.Display(target);
         const int pos = p.PosAtX(to, p.DesiredX);
         p.Editor.SetCaretAtLineEnd(!to.Last && pos == to.End);

@@ -47,28 +47,50 @@ int TMemoPrivate::VisibleLines() const {
     return std::max(1, q->viewport()->height() / LineHeight());
 }
 
-void TMemoPrivate::SetTopDisplay(int d) { SetTop(Model.Display(d)); }
+void TMemoPrivate::SetTopDisplay(int d) {
+    Model.SettleDisplay(d, VisibleLines());
+    SetTop(Model.Display(d));
+    SeenEpoch = Model.Epoch();
+}
 
 void TMemoPrivate::SetTop(const TextModel::DisplayLine& line) {
+    const int hardStart = Model.HardLineStart(line.Hard);
+    // The character the top was found by stays its mark while the top line holds it.
+    const bool holds = TopChar.Hard == TopHard && TopChar.Sub == TopSub && line.Hard == TopHard &&
+                       hardStart + TopChar.Offset >= line.Start && hardStart + TopChar.Offset < line.End;
     TopHard = line.Hard;
     TopSub = line.Sub;
     TopChar.Hard = line.Hard;
     TopChar.Sub = line.Sub;
-    TopChar.Offset = line.Start - Model.HardLineStart(line.Hard);
+    if (!holds)
+        TopChar.Offset = line.Start - hardStart;
+}
+
+void TMemoPrivate::PlaceTop() {
+    SettleCaret();
+    // Whether TopChar was recorded for the top line as it stands.
+    const bool known = TopChar.Hard == TopHard && TopChar.Sub == TopSub;
+    bool byChar = known && Model.Epoch() != SeenEpoch;
+    if (!byChar) {
+        const int epoch = Model.Epoch();
+        Model.SettleDisplay(TopDisplay(), VisibleLines());
+        byChar = known && Model.Epoch() != epoch;
+        if (!byChar) // a re-wrap may have left the top line with fewer display lines than before
+            SetTop(Model.DisplayOf(TopHard, TopSub));
+    }
+    if (byChar) {
+        // The display lines were numbered anew: the top is the line holding the character it
+        // began with.
+        const int length = Model.HardLineLength(TopHard);
+        const int pos = Model.HardLineStart(TopHard) + std::min(TopChar.Offset, length);
+        Model.Settle(pos, VisibleLines());
+        SetTop(Model.DisplayAtChar(pos));
+    }
+    SeenEpoch = Model.Epoch();
 }
 
 void TMemoPrivate::SyncScrollBars() {
-    if (Model.Epoch() != SeenEpoch && TopChar.Hard == TopHard && TopChar.Sub == TopSub) {
-        // The display lines were numbered anew: the top is the line holding the character
-        // it began with.
-        const int length = Model.HardLineLength(TopHard);
-        SetTop(Model.DisplayAtChar(Model.HardLineStart(TopHard) + std::min(TopChar.Offset, length),
-                                   true));
-    } else {
-        // A re-wrap may have left the top line with fewer display lines than before.
-        SetTop(Model.DisplayOf(TopHard, TopSub));
-    }
-    SeenEpoch = Model.Epoch();
+    PlaceTop();
     QScrollBar* v = q->verticalScrollBar();
     const int total = Model.DisplayCount();
     const int visible = VisibleLines();
@@ -246,6 +268,8 @@ void TMemo::paintEvent(QPaintEvent* event) {
     const int lineHeight = d->LineHeight();
     const qreal ascent = d->Metrics->Ascent();
     const qreal left = TMemoPrivate::LeftMargin - double(d->HOffset);
+    if (d->Model.WrapPending())
+        d->PlaceTop(); // the lines about to be drawn are settled, not pending
     const TextModel& model = d->Model;
     constexpr double unit = TextMetrics::Unit;
     constexpr int64_t unit64 = TextMetrics::Unit;
@@ -425,7 +449,7 @@ void TMemo::timerEvent(QTimerEvent* event) {
             more = d->Model.WrapSlice(1 << 18);
         if (!more)
             d->WrapTimer.stop();
-        d->SyncScrollBars();
+        d->SyncScrollBars(); // settles the view and the caret's line again
         viewport()->update();
         return;
     }

@@ -60,8 +60,36 @@ int TextModel::Estimate(int contentLength) const {
     if (!wrap_ || contentLength == 0)
         return 1;
     const float width = std::max(width_, 1.f);
-    const double lines = std::ceil(contentLength * double(metrics_->AverageWidth()) / width);
-    return std::max(1, static_cast<int>(std::min(lines, double(contentLength))));
+    const double advance = advance_ > 0 ? advance_ : metrics_->AverageWidth();
+    const double lines = contentLength * advance / width;
+    // A line wrapped in slices shows its count while the slices go on, and the count should
+    // grow to the exact one rather than come down to it: it starts a little low (the greedy
+    // wrap leaves room at the ends of lines, so it seldom holds fewer lines than this).
+    const double estimate = contentLength > shapeWhole_ ? std::floor(lines * 0.97) : std::ceil(lines);
+    return std::max(1, static_cast<int>(std::min(estimate, double(contentLength))));
+}
+
+void TextModel::SampleAdvance() {
+    // Three stretches of the text, line ends left out; a character that needs shaping counts
+    // as none (mostly marks), a tab as half a tab stop.
+    advance_ = 0;
+    const int n = store_.Length();
+    int64_t sum = 0;
+    long long count = 0;
+    for (int at : {0, n / 2, n - n / 4}) {
+        const TextStore::Pieces pieces = store_.Range(at, std::min(n, at + (1 << 14)));
+        for (std::u16string_view piece : {pieces.First, pieces.Second}) {
+            for (char16_t c : piece) {
+                if (c == u'\r' || c == u'\n')
+                    continue;
+                const int32_t a = c == u'\t' ? metrics_->TabFixed() / 2 : metrics_->AdvanceFixed(c);
+                sum += std::max(0, a);
+                ++count;
+            }
+        }
+    }
+    if (count > 0 && sum > 0)
+        advance_ = static_cast<float>(double(sum) / count / TextMetrics::Unit);
 }
 
 void TextModel::SetText(std::u16string&& text) {
@@ -70,6 +98,7 @@ void TextModel::SetText(std::u16string&& text) {
 }
 
 void TextModel::Reindex() {
+    SampleAdvance();
     index_.Clear();
     const int n = store_.Length();
     TextStore::Pieces pieces = store_.Range(0, n);
@@ -122,7 +151,7 @@ void TextModel::Reindex() {
         indexLines(index_, 0, n, true);
     }
     index_.Finish();
-    DropPartial();
+    slicedLines_.clear();
     widest_ = 0;
     sliceCursor_ = 0;
     if (n <= syncWrapLimit_)
@@ -134,8 +163,9 @@ void TextModel::Reindex() {
 void TextModel::MarkAllStale(bool wrapNow) {
     // Every line gets an estimate now and its exact count when wrapped (with wrap off the
     // count is exact, and the pass measures the widest line).
+    SampleAdvance();
     index_.ResetWrap([this](int content) { return Estimate(content); });
-    DropPartial();
+    slicedLines_.clear();
     ++epoch_;
     widest_ = 0;
     sliceCursor_ = 0;
@@ -259,7 +289,7 @@ ChainWrap::Source TextModel::SourceAt(int start) const {
 }
 
 TextModel::LineWrap TextModel::WrapText(int start, int content, const std::vector<int32_t>* old,
-                                        int editAt, int editEnd, int shift, bool oldShaped) const {
+                                        int editAt, int editEnd, int shift, bool oldShaped) {
     LineWrap result;
     std::vector<int32_t>& breaks = scratch_;
     breaks.clear();
@@ -343,7 +373,8 @@ bool TextModel::WrapSlice(int budget) {
         if (longLine >= 0) {
             const long long part = std::max<long long>(budget - spent, part_ / 16 + 1);
             spent += part;
-            if (WrapPart(longLine, static_cast<int>(part)))
+            SlicedLine& entry = SlicedLineFor(longLine);
+            if (AfterStep(entry, entry.Wrap->Advance(part)))
                 sliceCursor_ = longLine + 1;
             continue;
         }
@@ -357,256 +388,14 @@ bool TextModel::WrapSlice(int budget) {
     return WrapPending();
 }
 
-bool TextModel::Sliced(int line) const {
-    if (!wrap_)
-        return false;
-    const LineRecord& r = index_.Line(line);
-    const int content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
-    return r.Stale && content > shapeWhole_;
-}
-
-void TextModel::DropGuess() const {
-    if (partial_.Guess.Wrap) {
-        partial_.Guess.Wrap.reset();
-        ++epoch_;
-    }
-}
-
-void TextModel::DropPartial() const {
-    DropGuess();
-    partial_.Line = -1;
-    partial_.Wrap.reset();
-}
-
-bool TextModel::WrapPart(int line, int budget) const {
-    if (partial_.Line != line) {
-        DropPartial();
-        const LineRecord& r = index_.Line(line);
-        partial_.Line = line;
-        partial_.Start = index_.LineStart(line);
-        partial_.Content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
-        partial_.Wrap = ChainFrom(0);
-    }
-    ChainWrap& wrap = *partial_.Wrap;
-    std::vector<int32_t>& breaks = wrap.Breaks();
-    const bool done = wrap.Step(std::max(budget, 1));
-    if (partial_.Guess.Wrap && wrap.Done() >= partial_.Guess.Anchor)
-        DropGuess(); // the exact lines have reached the provisional ones
-    if (done) {
-        const int count = static_cast<int>(breaks.size()) + 1;
-        const bool shaped = wrap.Shaped();
-        std::unique_ptr<std::vector<int32_t>> owned;
-        if (!breaks.empty())
-            owned = std::make_unique<std::vector<int32_t>>(std::move(breaks));
-        DropPartial();
-        index_.SetWrap(line, count, false, shaped, std::move(owned));
-        return true;
-    }
-    // The estimate never falls below what is known already.
-    const int known = static_cast<int>(breaks.size()) + 1;
-    if (static_cast<int>(index_.Line(line).Display) <= known)
-        index_.SetWrap(line, known + 1, true, false, nullptr);
-    return false;
-}
-
-namespace {
-// How far a provisional wrap is carried on before it starts again at a new anchor.
-constexpr int NearChars = 1 << 16;
-constexpr int NearLines = 512;
-// A new anchor for a display line number lies this many lines before it, so that scrolling
-// back goes on in the same provisional wrap.
-constexpr int AnchorLead = 64;
-} // namespace
-
-bool TextModel::PartialLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const {
-    if (partial_.Line != line && WrapPart(line, 1))
-        return false;
-    // A little more wrapping (a few parts) answers exactly when the slices are near; a place
-    // beyond that, or in the provisional lines already, is answered by them.
-    long long budget = 4LL * part_;
-    {
-        const ChainWrap& wrap = *partial_.Wrap;
-        const Provisional& guess = partial_.Guess;
-        const bool far =
-            offset >= 0 ? offset - wrap.Done() > budget || (guess.Wrap && offset >= guess.Anchor)
-                        : (sub - static_cast<int>(wrap.Breaks().size())) * CharsPerLine() > budget ||
-                              (guess.Wrap && sub >= guess.Sub);
-        if (far)
-            return ProvisionalLine(line, offset, sub, anchor, out);
-    }
-    for (;;) {
-        const ChainWrap& wrap = *partial_.Wrap;
-        const std::vector<int32_t>& breaks = wrap.Breaks();
-        if (offset >= 0 ? wrap.Done() > offset : static_cast<int>(breaks.size()) > sub) {
-            const int k = offset >= 0 ? static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), offset) -
-                                                         breaks.begin())
-                                      : sub;
-            *out = ChainLine(wrap, 0, 0, k);
-            out->Hard = line;
-            return true;
-        }
-        if (budget <= 0)
-            return ProvisionalLine(line, offset, sub, anchor, out);
-        const long long part = std::min<long long>(budget, part_);
-        budget -= part;
-        if (WrapPart(line, static_cast<int>(part)))
-            return false;
-    }
-}
-
-TextModel::DisplayLine TextModel::ChainLine(const ChainWrap& chain, int from, int first, int k) const {
-    const std::vector<int32_t>& breaks = chain.Breaks();
-    const int count = static_cast<int>(breaks.size());
-    k = std::clamp(k, 0, chain.Finished() ? count : std::max(0, count - 1));
-    DisplayLine d;
-    d.Sub = first + k;
-    d.Start = partial_.Start + (k > 0 ? breaks[k - 1] : from);
-    d.Last = k == count && chain.Finished();
-    // (Callers wrap far enough that line k is complete; a line still under way runs on to the
-    // line's end.)
-    d.End = partial_.Start + (k < count ? breaks[k] : partial_.Content);
-    return d;
-}
-
-double TextModel::CharsPerLine() const {
-    return std::max(1.0, double(std::max(width_, 1.f)) / metrics_->AverageWidth());
-}
-
-int TextModel::WordStart(int offset) const {
-    const int reach = partial_.Wrap->Done();
-    const int from = std::max(reach + 1, std::min(offset, partial_.Content - 1));
-    int at = from;
-    for (int back = 0;; ++back, --at) {
-        if (back == 256 || at <= reach + 1) {
-            at = from; // a word longer than that: the place itself
-            break;
-        }
-        const char16_t before = store_.At(partial_.Start + at - 1);
-        if (before == u' ' || before == u'\t')
-            break;
-    }
-    while (at < partial_.Content - 1 && (QChar::isLowSurrogate(store_.At(partial_.Start + at)) ||
-                                         QChar::isMark(store_.At(partial_.Start + at))))
-        ++at;
-    return at;
-}
-
-int TextModel::EstimatedSub(int at) const {
-    const ChainWrap& exact = *partial_.Wrap;
-    const int known = static_cast<int>(exact.Breaks().size());
-    return known + 1 + static_cast<int>((at - exact.Done()) / CharsPerLine());
-}
-
-std::unique_ptr<ChainWrap> TextModel::ChainFrom(int at) const {
-    auto wrap = std::make_unique<ChainWrap>(*metrics_, width_, partial_.Content,
-                                            SourceAt(partial_.Start));
-    wrap->StartAt(at);
-    return wrap;
-}
-
-void TextModel::Anchor(int at, int sub, std::unique_ptr<ChainWrap> wrap) const {
-    DropGuess();
-    Provisional& guess = partial_.Guess;
-    guess.Anchor = at;
-    guess.Sub = std::max(static_cast<int>(partial_.Wrap->Breaks().size()) + 1, sub);
-    guess.Wrap = wrap ? std::move(wrap) : ChainFrom(at);
-    ++epoch_;
-}
-
-void TextModel::AnchorBefore(int sub) const {
-    Provisional& guess = partial_.Guess;
-    const int known = static_cast<int>(partial_.Wrap->Breaks().size());
-    // A wrap started far enough back, numbered back from the line that holds the old anchor:
-    // the lines already shown keep their numbers, whatever the estimate got wrong.
-    for (long long lines = guess.Sub - sub + AnchorLead;; lines *= 2) {
-        const int oldAnchor = guess.Anchor, oldSub = guess.Sub;
-        const long long back = static_cast<long long>(lines * CharsPerLine()) + 256;
-        const int at = WordStart(static_cast<int>(std::max<long long>(0, oldAnchor - back)));
-        std::unique_ptr<ChainWrap> wrap = ChainFrom(at);
-        while (wrap->Done() <= oldAnchor && !wrap->Step(NearChars)) {
-        }
-        const std::vector<int32_t>& breaks = wrap->Breaks();
-        const int k = static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), oldAnchor) -
-                                       breaks.begin());
-        Anchor(at, oldSub - k, std::move(wrap));
-        // Far enough back, or back at the slices' reach.
-        if (guess.Sub <= sub || guess.Sub == known + 1 || at <= partial_.Wrap->Done() + 1)
-            return;
-    }
-}
-
-bool TextModel::ProvisionalLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const {
-    Provisional& guess = partial_.Guess;
-    const ChainWrap& exact = *partial_.Wrap;
-    const int known = static_cast<int>(exact.Breaks().size());
-    auto lineHolding = [&](ChainWrap& chain, int from, int first) {
-        while (chain.Done() <= offset && !chain.Step(NearChars)) {
-        }
-        const std::vector<int32_t>& breaks = chain.Breaks();
-        const int k = static_cast<int>(std::upper_bound(breaks.begin(), breaks.end(), offset) -
-                                       breaks.begin());
-        return ChainLine(chain, from, first, k);
-    };
-    if (offset >= 0) {
-        const bool near = guess.Wrap && offset >= guess.Anchor && offset < guess.Wrap->Done() + NearChars;
-        if (!near && (anchor || !guess.Wrap)) {
-            const int at = WordStart(offset);
-            Anchor(at, EstimatedSub(at));
-        } else if (!near) {
-            // Far from the provisional lines in view: a line of its own, numbered by estimate,
-            // so that a look at the caret's line does not move the view's.
-            const int at = WordStart(offset);
-            *out = lineHolding(*ChainFrom(at), at, EstimatedSub(at));
-            out->Hard = line;
-            return true;
-        }
-        *out = lineHolding(*guess.Wrap, guess.Anchor, guess.Sub);
-    } else {
-        sub = std::max(sub, known + 1);
-        if (guess.Wrap && sub < guess.Sub)
-            AnchorBefore(sub);
-        if (!guess.Wrap ||
-            (sub >= guess.Sub + static_cast<int>(guess.Wrap->Breaks().size()) + NearLines &&
-             !guess.Wrap->Finished())) {
-            // Where display line sub-AnchorLead would start, by estimate.
-            const int first = std::max(known + 1, sub - AnchorLead);
-            const long long at = exact.Done() + static_cast<long long>((first - known) * CharsPerLine());
-            Anchor(WordStart(static_cast<int>(std::min<long long>(at, partial_.Content - 1))), first);
-        }
-        while (static_cast<int>(guess.Wrap->Breaks().size()) <= sub - guess.Sub &&
-               !guess.Wrap->Step(NearChars)) {
-        }
-        *out = ChainLine(*guess.Wrap, guess.Anchor, guess.Sub, sub - guess.Sub);
-    }
-    out->Hard = line;
-    // The line's estimated count holds every provisional line, and equals them once the
-    // provisional wrap has reached the line's end.
-    const int count = guess.Sub + static_cast<int>(guess.Wrap->Breaks().size()) + 1;
-    const int estimate = static_cast<int>(index_.Line(line).Display);
-    if (guess.Wrap->Finished() ? estimate != count : estimate < count + 1)
-        index_.SetWrap(line, guess.Wrap->Finished() ? count : count + 1, true, false, nullptr);
-    return true;
-}
-
 void TextModel::WrapLineNow(int line, const std::vector<int32_t>* old, int editAt, int editEnd,
-                            int shift, bool oldShaped) const {
-    if (partial_.Line == line)
-        DropPartial();
+                            int shift, bool oldShaped) {
+    DropSlicedLine(line);
     const LineRecord& r = index_.Line(line);
     const int start = index_.LineStart(line);
     const int content = line < index_.Count() - 1 ? r.Length - 2 : r.Length;
     LineWrap wrap = WrapText(start, content, old, editAt, editEnd, shift, oldShaped);
     index_.SetWrap(line, wrap.Display, false, wrap.Shaped, std::move(wrap.Breaks));
-}
-
-void TextModel::EnsureWrapped(int line) const {
-    if (partial_.Line == line) {
-        while (!WrapPart(line, 1 << 30)) {
-        }
-        return;
-    }
-    if (index_.Line(line).Stale)
-        WrapLineNow(line);
 }
 
 void TextModel::Replace(int start, int removed, std::u16string_view text) {
@@ -638,7 +427,6 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     // all of it again (it is drawn in runs, each measured as it comes into view).
     const bool longLineUnwrapped = !wrap_ && first == last && !firstRecord.Stale &&
                                    firstRecord.Length > longLine_;
-    DropPartial(); // line numbers and offsets move
     store_.Replace(start, removed, text);
     const int delta = inserted - removed;
     const int n = store_.Length();
@@ -676,8 +464,20 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     if (from < regionEnd || regionHasFinal)
         lengths.push_back(regionEnd - from);
     index_.Replace(first, replaced, lengths);
-
     const int newCount = static_cast<int>(lengths.size());
+    // Long lines under way elsewhere keep their wrap; those edited start again.
+    slicedLines_.erase(std::remove_if(slicedLines_.begin(), slicedLines_.end(),
+                                      [&](const std::unique_ptr<SlicedLine>& entry) {
+                                          return entry->Line >= first && entry->Line < first + replaced;
+                                      }),
+                       slicedLines_.end());
+    for (std::unique_ptr<SlicedLine>& entry : slicedLines_) {
+        if (entry->Line >= first + replaced) {
+            entry->Line += newCount - replaced;
+            entry->Start += delta;
+        }
+    }
+
     const int newContent = first < index_.Count() - 1 ? lengths[0] - 2 : lengths[0];
     // Chained breaks (which may come from layouts) are no use to a short line laid out whole.
     if (oldBreaks && oldChained && oldShaped && newContent <= shapeWhole_)
@@ -687,15 +487,15 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
         WrapLineNow(first, oldBreaks.get(), editAt, editAt + inserted, delta, oldShaped);
         return;
     }
-    if (newCount == 1 && replaced == 1 && longLineUnwrapped) {
+    if (newCount == 1 && replaced == 1 && longLineUnwrapped && lengths[0] > longLine_) {
         const bool shaped = oldShaped || std::any_of(text.begin(), text.end(), [this](char16_t c) {
             return c != u'\t' && metrics_->AdvanceFixed(c) == TextMetrics::NeedsShaping;
         });
         index_.SetWrap(first, 1, false, shaped, nullptr);
         return;
     }
-    // The lines of a large paste are left to the background wrap (queries wrap the lines they
-    // touch); so are long lines, which are wrapped in slices.
+    // The lines of a large paste are left to the background wrap (Settle wraps those the view
+    // and the caret are on); so are long lines, which are wrapped in slices.
     long long budget = syncWrapLimit_;
     for (int k = 0; k < newCount; ++k) {
         const int content = first + k < index_.Count() - 1 ? lengths[k] - 2 : lengths[k];
@@ -706,95 +506,6 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
             index_.SetWrap(first + k, Estimate(content), true, false, nullptr);
         }
     }
-}
-
-std::pair<int, int> TextModel::HardAndSubAt(int pos) const {
-    pos = std::clamp(pos, 0, Length());
-    int start = 0;
-    const int line = index_.LineAtChar(pos, &start);
-    DisplayLine partial;
-    if (Sliced(line) && PartialLine(line, pos - start, -1, false, &partial))
-        return {line, partial.Sub};
-    EnsureWrapped(line);
-    const LineRecord& r = index_.Line(line);
-    int sub = 0;
-    if (r.Breaks)
-        sub = static_cast<int>(std::upper_bound(r.Breaks->begin(), r.Breaks->end(), pos - start) -
-                               r.Breaks->begin());
-    return {line, sub};
-}
-
-int TextModel::DisplayFromChar(int pos) const {
-    const auto [line, sub] = HardAndSubAt(pos);
-    return index_.DisplayStart(line) + sub;
-}
-
-TextModel::DisplayLine TextModel::DisplayOf(int hardLine, int sub) const {
-    DisplayLine partial;
-    if (sub >= 0 && Sliced(hardLine) && PartialLine(hardLine, -1, sub, false, &partial))
-        return partial;
-    EnsureWrapped(hardLine);
-    const LineRecord& r = index_.Line(hardLine);
-    const int start = index_.LineStart(hardLine);
-    const int content = hardLine < index_.Count() - 1 ? r.Length - 2 : r.Length;
-    sub = std::clamp(sub, 0, r.Display - 1);
-    DisplayLine d;
-    d.Hard = hardLine;
-    d.Sub = sub;
-    d.Start = start + (sub > 0 ? (*r.Breaks)[sub - 1] : 0);
-    d.Last = sub == r.Display - 1;
-    d.End = start + (d.Last ? content : (*r.Breaks)[sub]);
-    return d;
-}
-
-TextModel::DisplayLine TextModel::Display(int d) const {
-    d = std::clamp(d, 0, DisplayCount() - 1);
-    for (;;) {
-        int displayStart = 0;
-        const int line = index_.LineAtDisplay(d, &displayStart);
-        DisplayLine partial;
-        if (Sliced(line) && PartialLine(line, -1, d - displayStart, false, &partial))
-            return partial;
-        if (index_.Line(line).Stale) {
-            // Its count was an estimate; once exact, d may belong to another line.
-            WrapLineNow(line);
-            d = std::min(d, DisplayCount() - 1);
-            continue;
-        }
-        return DisplayOf(line, d - displayStart);
-    }
-}
-
-TextModel::DisplayLine TextModel::DisplayAtChar(int pos, bool anchor) const {
-    pos = std::clamp(pos, 0, Length());
-    int start = 0;
-    const int hard = index_.LineAtChar(pos, &start);
-    DisplayLine partial;
-    if (Sliced(hard) && PartialLine(hard, pos - start, -1, anchor, &partial))
-        return partial; // the line holding pos, even where numbers are provisional
-    const auto [line, sub] = HardAndSubAt(pos);
-    return DisplayOf(line, sub);
-}
-
-bool TextModel::NextDisplay(DisplayLine& line) const {
-    if (!line.Last)
-        line = DisplayOf(line.Hard, line.Sub + 1);
-    else if (line.Hard + 1 < HardLineCount())
-        line = DisplayOf(line.Hard + 1, 0);
-    else
-        return false;
-    return true;
-}
-
-int TextModel::DisplayStart(int d) const {
-    if (d < 0 || d >= DisplayCount())
-        return -1;
-    return Display(d).Start;
-}
-
-int TextModel::DisplayLength(int pos) const {
-    const DisplayLine d = DisplayAtChar(pos);
-    return d.End - d.Start;
 }
 
 // --- search -----------------------------------------------------------------------------

@@ -3,13 +3,18 @@
 // (CR LF ends a line; a lone CR or LF is an ordinary character), and the display lines word
 // wrap makes of them. With wrap off every hard line is one display line.
 //
-// Display-line counts of lines not yet wrapped at the current width are estimates; queries
-// wrap the lines they touch on demand (a long line only a little way further than its
-// background wrap has come; beyond that they get provisional display lines, see Partial), and
-// WrapSlice wraps the rest in steps (the control runs it in the background), after which every
-// count and every display line is exact.
+// Display lines are numbered in one place, and every query only reads that numbering: a
+// display line's answer is exact, settled (a line of a wrap started a few lines before it, its
+// number an estimate; see LongLineWrap) or pending (an even share of a stretch not wrapped
+// yet, numbered by estimate). Whatever the kind, the answers agree with each other: the line
+// holding a position starts at or before it and ends at or after it, and a line's number leads
+// back to that line. They change only by the steps: an edit, WrapSlice (the background wrap,
+// which only ever moves on) and Settle (the lines around a place made exact or settled within
+// a small budget, which the control does for the caret and the view). Once WrapSlice is done
+// every display line is exact.
 
 #include "platform/text/edit/LineIndex.h"
+#include "platform/text/edit/LongLineWrap.h"
 #include "platform/text/edit/TextStore.h"
 #include "platform/text/edit/WrapEngine.h"
 
@@ -18,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace dz {
 
@@ -40,16 +46,11 @@ public:
     // Wrap on at the given width in pixels, or off. Texts up to SyncWrapLimit characters are
     // re-wrapped at once, longer ones are left to WrapSlice.
     void SetWrap(bool wrap, float width);
-    // Whether a hard line holds characters that need shaping (wraps it first if needed).
-    // Exact for lines of up to ShapeWhole characters; a longer line is drawn in runs, each
-    // shaped or not by itself, and its flag only says a shaping character was met (it may
-    // stay set after the last one went). A line under way in slices counts as plain.
-    bool Shaped(int line) const {
-        if (partial_.Line == line)
-            return false;
-        EnsureWrapped(line);
-        return index_.Line(line).Shaped;
-    }
+    // Whether a hard line holds characters that need shaping, once it is wrapped (a stale line
+    // counts as plain until then). Exact for lines of up to ShapeWhole characters; a longer line
+    // is drawn in runs, each shaped or not by itself, and its flag only says a shaping character
+    // was met (it may stay set after the last one went).
+    bool Shaped(int line) const { return index_.Line(line).Shaped; }
     // Whether the display lines of a hard line are the lines of one shaping layout of all of
     // it: word wrap on, and a short line holding characters that need shaping. Other lines
     // are drawn a display line at a time, in runs.
@@ -65,8 +66,13 @@ public:
     // Wraps stale lines worth about budget characters; false once nothing is left.
     bool WrapSlice(int budget);
     void FinishWrap() { while (WrapSlice(1 << 30)) {} }
-    // Wraps one hard line now if it is stale.
-    void EnsureWrapped(int line) const;
+    // Makes the display line holding pos, and up to `after` display lines after it, exact or
+    // settled (short stale lines are wrapped, long ones get a settled stretch there), within a
+    // budget of a few milliseconds; the rest stays to the background wrap.
+    void Settle(int pos, int after = 0);
+    // The same for display line d (the view's top): a pending line d becomes a settled one
+    // numbered d where the numbers around it allow.
+    void SettleDisplay(int d, int after = 0);
     static constexpr int SyncWrapLimit = 1 << 20;
     // A text of at least this many characters is indexed in two parts on two threads.
     static constexpr int ParallelIndexChars = 1 << 22;
@@ -76,13 +82,12 @@ public:
     // A line holding characters that need shaping is wrapped by one layout of all of it up to
     // this length; a longer one a display line at a time (ChainWrap), so an edit re-wraps only
     // the display lines near it. A longer stale line is also wrapped in slices while word wrap
-    // is on (shaping all of it at once could pause the view), and its display lines are
-    // answered from what the slices reached, or provisionally beyond. Below LongLine.
+    // is on (shaping all of it at once could pause the view), its display lines numbered by a
+    // LongLineWrap meanwhile. Below LongLine.
     static constexpr int ShapeWhole = 4096;
-    // Other limits than the four above and the characters of one part of a long line (a query
-    // beyond what the slices reached waits for four parts at most, then gets provisional
-    // lines), so tests can reach the slices, the two threads, the chained wrap and provisional
-    // lines with small texts.
+    // Other limits than the four above and the least budget of a background step of a long
+    // line's wrap, so that tests can reach the slices, the two threads, the chained wrap and
+    // the settled and pending lines with small texts.
     void SetLimits(int syncWrapLimit, int longLine, int part,
                    int parallelIndexChars = ParallelIndexChars, int shapeWhole = ShapeWhole) {
         syncWrapLimit_ = syncWrapLimit;
@@ -107,6 +112,7 @@ public:
         int Start = 0;   // first character
         int End = 0;     // end of its characters (line end excluded)
         bool Last = true; // the hard line's last display line (the one holding the line end)
+        WrapCertainty Certainty = WrapCertainty::Exact; // of its characters and its Sub
     };
     int DisplayCount() const { return index_.TotalDisplay(); }
     int DisplayFromChar(int pos) const;
@@ -116,17 +122,14 @@ public:
     int DisplayLength(int pos) const;
     DisplayLine Display(int d) const;
     DisplayLine DisplayOf(int hardLine, int sub) const;
-    // With anchor, a place beyond what the background wrap of a long line has reached becomes
-    // the anchor of its provisional lines (a view's top); without, a place far from them gets
-    // a provisional line of its own.
-    DisplayLine DisplayAtChar(int pos, bool anchor = false) const;
+    DisplayLine DisplayAtChar(int pos) const;
     // Steps line to the display line after it; false (line unchanged) at the last one.
     bool NextDisplay(DisplayLine& line) const;
     int DisplayIndex(int hardLine, int sub) const { return index_.DisplayStart(hardLine) + sub; }
 
-    // Bumped whenever display lines may have been numbered anew other than by an edit: a new
-    // width or font, or provisional lines (below) replaced. A view then finds its place again
-    // by a character it showed.
+    // Bumped whenever settled or exact display lines may have been numbered anew other than by
+    // an edit: a new width or font, or the lines of a long line under way renumbered or
+    // replaced by exact ones. A view then finds its place again by a character it showed.
     int Epoch() const { return epoch_; }
 
     // Searches the store (see TCustomMemo::FindText).
@@ -135,8 +138,6 @@ public:
     bool InsidePair(int pos) const;
 
 private:
-    // The hard line holding pos and the display line within it.
-    std::pair<int, int> HardAndSubAt(int pos) const;
     void Reindex();
     struct LineWrap {
         int Display = 1;
@@ -146,78 +147,59 @@ private:
     // With old breaks: those of the line before an edit of [editAt, editEnd) that moved the
     // rest by shift; oldShaped, whether the line was laid out by shaping anywhere.
     LineWrap WrapText(int start, int content, const std::vector<int32_t>* old = nullptr,
-                      int editAt = 0, int editEnd = 0, int shift = 0, bool oldShaped = false) const;
+                      int editAt = 0, int editEnd = 0, int shift = 0, bool oldShaped = false);
     // The line's characters [from, to) for a ChainWrap of the line starting at start.
     ChainWrap::Source SourceAt(int start) const;
     void WrapLineNow(int line, const std::vector<int32_t>* old = nullptr, int editAt = 0,
-                     int editEnd = 0, int shift = 0, bool oldShaped = false) const;
+                     int editEnd = 0, int shift = 0, bool oldShaped = false);
+    // Display lines a stale line of contentLength characters is counted as until it is wrapped.
     int Estimate(int contentLength) const;
+    // The average advance of the text's characters, from a sample of it (for Estimate).
+    void SampleAdvance();
     void MarkAllStale(bool wrapNow = false);
     // Wraps the stale lines of a large text on two threads at once, each over half of the
     // index, and leaves to WrapSlice only the lines that need shaping or are wrapped in slices.
     void WrapStaleOnTwoThreads();
 
-    // The long line being wrapped in slices, with its breaks so far. Display lines asked for
-    // beyond what the slices have reached are answered provisionally, so no query waits for a
-    // long line to be wrapped up to it: a second wrap starts at an anchor (a word's start taken
-    // as a display line's start, numbered by estimate). Once the slices reach the anchor the
-    // exact lines replace the provisional ones.
-    struct Provisional {
-        int Anchor = 0; // offset in the line
-        int Sub = 0;    // the number of the display line starting at the anchor
-        std::unique_ptr<ChainWrap> Wrap;
-    };
-    struct Partial {
-        int Line = -1;
-        int Start = 0, Content = 0;
-        std::unique_ptr<ChainWrap> Wrap;
-        Provisional Guess;
+    // Display line sub of a hard line, or the one holding offset (when >= 0): the one place
+    // that numbers display lines.
+    DisplayLine LineIn(int hard, int offset, int sub) const;
+
+    // The long stale lines whose wrap has begun (in slices, or settled around a place), each
+    // with its line and start, kept up to date by edits elsewhere.
+    struct SlicedLine {
+        int Line = 0, Start = 0;
+        uint64_t Used = 0;
+        std::unique_ptr<LongLineWrap> Wrap;
     };
     // Whether line is stale and long enough to be wrapped in slices.
     bool Sliced(int line) const;
-    // Wraps up to budget more characters of line in slices; true once the line is done (then
-    // no longer stale). Starts the slices when line is not the one under way.
-    bool WrapPart(int line, int budget) const;
-    // For a line wrapped in slices: the display line holding offset (when >= 0), else display
-    // line sub. Exact where the slices have reached or soon reach, provisional beyond; false
-    // when the line was finished on the way (then ask the index).
-    bool PartialLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const;
-    bool ProvisionalLine(int line, int offset, int sub, bool anchor, DisplayLine* out) const;
-    // Starts the provisional wrap at at (a word's start beyond the slices' reach), its first
-    // display line numbered sub; wrap, when given, is a wrap of the line already started there.
-    void Anchor(int at, int sub, std::unique_ptr<ChainWrap> wrap = nullptr) const;
-    // A wrap of the line under way in slices (partial_), starting at at.
-    std::unique_ptr<ChainWrap> ChainFrom(int at) const;
-    // Starts the provisional wrap again further back, so that it holds display line sub (or
-    // begins just after the slices' reach), keeping the numbers of the lines it held.
-    void AnchorBefore(int sub) const;
-    // The start of the word holding offset (a little way back at most) beyond the slices'
-    // reach, never on the second half of a pair or on a mark.
-    int WordStart(int offset) const;
-    // The estimated number of the display line starting at at, and the characters a display
-    // line holds on average.
-    int EstimatedSub(int at) const;
-    double CharsPerLine() const;
-    // The display line k of a chain started at from (numbered first + k), once wrapped as far.
-    DisplayLine ChainLine(const ChainWrap& chain, int from, int first, int k) const;
-    void DropGuess() const;
-    void DropPartial() const;
+    const SlicedLine* SlicedLineOf(int line) const;
+    SlicedLine& SlicedLineFor(int line);
+    // After a step of a long line's wrap: its count into the index, the epoch bumped when lines
+    // were numbered anew, and its breaks into the index once it is done (true then).
+    bool AfterStep(SlicedLine& entry, bool renumbered);
+    void DropSlicedLine(int line);
+    // Settles from display line sub of hard (or the one holding offset) on, `after` more lines.
+    void SettleLines(int hard, int offset, int sub, int after);
 
     TextStore store_;
-    mutable LineIndex index_;
+    LineIndex index_;
     std::shared_ptr<TextMetrics> metrics_;
     bool wrap_ = false;
     float width_ = 0;
     int sliceCursor_ = 0;
-    mutable std::vector<int32_t> scratch_;
-    mutable float widest_ = 0;
-    mutable Partial partial_;
+    std::vector<int32_t> scratch_;
+    float widest_ = 0;
+    float advance_ = 0; // pixels; 0: the font's average
+    std::vector<std::unique_ptr<SlicedLine>> slicedLines_;
+    uint64_t clock_ = 0;
     int syncWrapLimit_ = SyncWrapLimit;
     int longLine_ = LongLine;
     int part_ = 1 << 16;
     int parallelIndexChars_ = ParallelIndexChars;
     int shapeWhole_ = ShapeWhole;
-    mutable int epoch_ = 0;
+    int epoch_ = 0;
 };
 
 } // namespace dz

@@ -343,6 +343,7 @@ bool ChainWrap::Emit(int pos) {
 }
 
 bool ChainWrap::Step(long long budget) {
+    const long long given = budget;
     while (!finished_ && budget > 0) {
         if (!greedy_) {
             request_.From = lineStart_;
@@ -380,6 +381,7 @@ bool ChainWrap::Step(long long budget) {
         }
         lineStart_ = next;
     }
+    spent_ += given - budget;
     return finished_;
 }
 

@@ -149,6 +149,8 @@ public:
     void StartAt(int from);
     // Wraps about budget more characters (shaping counts many times over); true once done.
     bool Step(long long budget);
+    // What the steps so far have cost, in the units of their budgets.
+    long long Spent() const { return spent_; }
     bool Finished() const { return finished_; }
     // The start of the display line under way: every break before it is final.
     int Done() const { return lineStart_; }
@@ -175,6 +177,7 @@ private:
     std::vector<int32_t> breaks_;
     std::unique_ptr<Greedy> greedy_;
     int lineStart_ = 0, fed_ = 0;
+    long long spent_ = 0;
     bool finished_ = false, shaped_ = false;
     // The last stretch laid out: the display line starts in it, and whether it reached the
     // line's end (otherwise its last break may depend on text beyond it).
