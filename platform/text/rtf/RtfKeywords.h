@@ -11,12 +11,14 @@ enum class RtfAction : unsigned char {
                      // format we do not model): skipped to the end of its group
     FontTable,
     ColorTable,
-    TextDestination, // a group whose text is the document's (field results, list numbers)
+    TextDestination, // a group whose text is the document's (field results)
+    ListLabel,       // a list item's label (\listtext, \pntext): text of the document
     Upr,             // {\upr{ansi form}{\*\ud{unicode form}}}: only the Unicode form counts
     Ud,
     // text
     Char, // a character of its own (\emdash, \bullet, ...)
     ParagraphBreak,
+    SectionBreak, // ends the paragraph unless one just ended
     Tab,
     Cell,
     Row,

@@ -55,6 +55,7 @@ struct GroupState {
     Destination Dest = Destination::Text;
     Destination UprResume = Destination::Text; // where {\*\ud ...} inside \upr goes back to
     int UnicodeSkip = 1;                       // \ucN
+    bool ListLabel = false;                    // inside \listtext or \pntext
 };
 
 struct FontInfo {
@@ -91,10 +92,14 @@ private:
     int SkipCount = 0; // characters still to skip after \uN
     bool Starred = false;
     std::string PendingBytes; // \'hh and 8-bit bytes waiting to be decoded together
+    size_t PendingBoundary = 0; // a character of a double-byte code page starts there
     RtfCodePageDecoder Decoder;
     QString Scratch;
+    QString LabelScratch;
     // tables
     int AnsiCodePage = 1251;
+    int CachedFont = INT32_MIN; // the font CachedCodePage was worked out for
+    int CachedCodePage = 0;
     int DefaultFont = -1;
     QHash<int, FontInfo> Fonts;
     FontInfo PendingFont; // the font table entry being read
@@ -125,7 +130,13 @@ private:
     void StartRunIfNeeded();
     RtfCharFormat FormatFor(const CharState& s) const;
     QColor ColorAt(int index) const;
-    int CodePageNow() const;
+    int CodePageNow();
+    void ListLabelText(QChar* text, qsizetype n) const;
+    bool PendingEndsInLeadByte(int codePage);
+    void SetAnsiCodePage(int codePage) {
+        AnsiCodePage = codePage;
+        CachedFont = INT32_MIN;
+    }
     void CommitFont();
     void CommitColor();
     void SkipBinary(int64_t length);
@@ -255,7 +266,18 @@ void Parser::PlainChars() {
         }
         if (c < 0x20 && c != '\t')
             continue; // stray control characters are not text
-        if (dest != Destination::Text) {
+        if (dest == Destination::Text && c != '\t') {
+            const int codePage = CodePageNow();
+            // Symbol fonts number their glyphs; ASCII trail bytes of a double-byte character
+            // belong with its lead byte.
+            if (codePage == SymbolCodePage ||
+                (!PendingBytes.empty() && IsDoubleByteCodePage(codePage) &&
+                 PendingEndsInLeadByte(codePage))) {
+                PendingBytes.push_back(char(c));
+                continue;
+            }
+        }
+        if (dest != Destination::Text || Top().ListLabel) {
             Emit(char16_t(c));
             continue;
         }
@@ -432,6 +454,13 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
         if (g.Dest == Destination::Text || g.Dest == Destination::UprAnsi)
             g.Dest = Destination::Text;
         break;
+    case RtfAction::ListLabel:
+        // The label a list item shows, written for readers without lists: kept as text.
+        if (g.Dest == Destination::Text || g.Dest == Destination::UprAnsi) {
+            g.Dest = Destination::Text;
+            g.ListLabel = true;
+        }
+        break;
     case RtfAction::Upr:
         g.UprResume = g.Dest;
         g.Dest = Destination::UprAnsi;
@@ -443,6 +472,10 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
         break;
     case RtfAction::ParagraphBreak:
         if (g.Dest == Destination::Text)
+            ParagraphBreak();
+        break;
+    case RtfAction::SectionBreak:
+        if (g.Dest == Destination::Text && !Doc.Text.isEmpty() && !Doc.Text.endsWith(u'\n'))
             ParagraphBreak();
         break;
     case RtfAction::Tab:
@@ -527,17 +560,17 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
     case RtfAction::CodePageAnsi:
         break; // the code page stays the editor's own unless \ansicpg names one
     case RtfAction::CodePageMac:
-        AnsiCodePage = 10000;
+        SetAnsiCodePage(10000);
         break;
     case RtfAction::CodePagePc:
-        AnsiCodePage = 437;
+        SetAnsiCodePage(437);
         break;
     case RtfAction::CodePagePca:
-        AnsiCodePage = 850;
+        SetAnsiCodePage(850);
         break;
     case RtfAction::AnsiCodePage:
         if (param > 0 && param < 100000)
-            AnsiCodePage = param;
+            SetAnsiCodePage(param);
         break;
     case RtfAction::FontCharset:
         if (g.Dest == Destination::FontTable)
@@ -575,11 +608,32 @@ void Parser::Emit(const QChar* text, qsizetype n) {
 void Parser::EmitRaw(const QChar* text, qsizetype n) {
     switch (Top().Dest) {
     case Destination::Text: {
+        if (Top().ListLabel) {
+            // Bullets of symbol fonts become the characters they show.
+            LabelScratch = QString(text, n);
+            ListLabelText(LabelScratch.data(), n);
+            text = LabelScratch.constData();
+        }
         // A CR or LF that arrives as a character (\u13, \'0a) ends a paragraph like \par; an LF
-        // straight after such a CR belongs to it.
+        // straight after such a CR belongs to it. Line and paragraph separators end a paragraph
+        // too: every line of the text area is a paragraph of its own. The two characters the
+        // area takes as frame marks stand as replacement characters.
         qsizetype from = 0;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = text[i].unicode();
+            if (c == 0xFDD0 || c == 0xFDD1) {
+                AppendText(text + from, i - from);
+                static const QChar Replacement(0xFFFD);
+                AppendText(&Replacement, 1);
+                from = i + 1;
+                continue;
+            }
+            if (c == 0x2028 || c == 0x2029) {
+                AppendText(text + from, i - from);
+                from = i + 1;
+                ParagraphBreak();
+                continue;
+            }
             if (c != u'\r' && c != u'\n')
                 continue;
             AppendText(text + from, i - from);
@@ -612,15 +666,32 @@ void Parser::AppendText(const QChar* text, qsizetype n) {
     Doc.Paragraphs.back().Alignment = Top().Alignment;
 }
 
+// Whether the pending bytes end in the lead byte of a double-byte character whose trail byte
+// is still to come. Scans on from where the last call stopped, so reading stays linear.
+bool Parser::PendingEndsInLeadByte(int codePage) {
+    size_t i = PendingBoundary;
+    while (i < PendingBytes.size()) {
+        const bool lead = IsLeadByte(codePage, static_cast<unsigned char>(PendingBytes[i]));
+        if (lead && i + 1 == PendingBytes.size()) {
+            PendingBoundary = i;
+            return true;
+        }
+        i += lead ? 2 : 1;
+    }
+    PendingBoundary = i;
+    return false;
+}
+
 void Parser::Flush() {
+    PendingBoundary = 0;
     if (PendingBytes.empty())
         return;
     int codePage = AnsiCodePage;
     if (Top().Dest == Destination::FontTable) {
         if (PendingFont.CodePage)
             codePage = PendingFont.CodePage;
-        else if (int cp = CodePageOfCharset(PendingFont.Charset))
-            codePage = cp;
+        else if (int cp = CodePageOfCharset(PendingFont.Charset); cp != SymbolCodePage && cp)
+            codePage = cp; // a symbol face's name is still letters
     } else {
         codePage = CodePageNow();
     }
@@ -630,15 +701,38 @@ void Parser::Flush() {
     EmitRaw(Scratch.constData(), Scratch.size());
 }
 
-int Parser::CodePageNow() const {
-    auto it = Fonts.constFind(Stack.back().Chars.Font);
+// The font's code page (\cpg), else its character set's, else the document's.
+int Parser::CodePageNow() {
+    const int font = Stack.back().Chars.Font;
+    if (font == CachedFont)
+        return CachedCodePage;
+    int codePage = AnsiCodePage;
+    auto it = Fonts.constFind(font);
     if (it != Fonts.constEnd()) {
         if (it->CodePage)
-            return it->CodePage;
-        if (int cp = CodePageOfCharset(it->Charset))
-            return cp;
+            codePage = it->CodePage;
+        else if (int cp = CodePageOfCharset(it->Charset))
+            codePage = cp;
     }
-    return AnsiCodePage;
+    CachedFont = font;
+    CachedCodePage = codePage;
+    return codePage;
+}
+
+void Parser::ListLabelText(QChar* text, qsizetype n) const {
+    auto it = Fonts.constFind(Stack.back().Chars.Font);
+    if (it == Fonts.constEnd())
+        return;
+    const bool symbolFont = it->Charset == 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c >= 0xF000 && c <= 0xF0FF) || (symbolFont && c > 0x20 && c < 0x100) ||
+            (c == u'o' && (i == 0 || !text[i - 1].isLetter()) &&
+             (i + 1 == n || !text[i + 1].isLetter()))) {
+            if (char16_t shown = SymbolBulletCharacter(it->Name, c))
+                text[i] = QChar(shown);
+        }
+    }
 }
 
 void Parser::EmitCodePoint(int64_t v) {
@@ -732,6 +826,7 @@ void Parser::CommitFont() {
     PendingFont.Name = PendingFont.Name.trimmed();
     if (Fonts.size() < MaxFonts || Fonts.contains(PendingFontNumber))
         Fonts.insert(PendingFontNumber, PendingFont);
+    CachedFont = INT32_MIN;
     // Formats already made may have named this font before it was known.
     FormatOfState.clear();
     HaveRun = false;
