@@ -46,7 +46,6 @@ QStringList Words(const QString& text) {
 
 // Files whose reading differs from LibreOffice's, and why.
 const std::map<QString, const char*> KnownDifferences = {
-    {"lo_footnote", "LibreOffice shows a footnote's number in the text; footnotes are not read"},
     {"hand_symbol_text", "LibreOffice evaluates a SYMBOL field as well as showing its result"},
     {"lo_lists", "LibreOffice's list table shows ◦ where its \\listtext says •"},
     {"abi_lists", "AbiWord numbers its lists with \\pn alone, writing no label"},

@@ -178,6 +178,9 @@ TEST(RtfReader, ControlWordsSymbolsAndDestinations) {
          "{\\rtf1 a{\\header b}{\\footerl c}{\\footnote d}"
          "{\\annotation e}{\\*\\atnid f}g}",
          QStringLiteral("ag")},
+        {"a footnote's number stays where the text refers to it",
+         "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn b}} c{\\chftn}{\\footnote\\chftn d}}",
+         QStringLiteral("a1 c2")},
         {"unicode skips", "{\\rtf1\\uc1 \\u1071?{\\uc0 \\u1071}\\u1071\\'3f {\\uc3\\u1071 abc}d}",
          QStringLiteral(u"ЯЯЯ Яd")},
         {"skipped characters stop at a group end", "{\\rtf1\\uc5 \\u1071{x}y}",

@@ -44,6 +44,7 @@ constexpr Entry Table[] = {
     {"cell", {A::Cell, 0}},
     {"cf", {A::Color, 0}},
     {"chcbpat", {A::BackColor, 0}},
+    {"chftn", {A::FootnoteNumber, 0}},
     {"colorschememapping", {A::SkipDestination, 0}},
     {"colortbl", {A::ColorTable, 0}},
     {"comment", {A::SkipDestination, 0}},

@@ -18,7 +18,8 @@ enum class RtfAction : unsigned char {
     // text
     Char, // a character of its own (\emdash, \bullet, ...)
     ParagraphBreak,
-    SectionBreak, // ends the paragraph unless one just ended
+    SectionBreak,   // ends the paragraph unless one just ended
+    FootnoteNumber, // a footnote's number where the text refers to it (the note is skipped)
     Tab,
     Cell,
     Row,

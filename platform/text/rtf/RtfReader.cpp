@@ -105,6 +105,7 @@ private:
     FontInfo PendingFont; // the font table entry being read
     int PendingFontNumber = 0;
     bool FontOpen = false;
+    int Footnotes = 0; // footnote numbers shown so far
     qsizetype CellEnded = -1;  // where the text stood after the last \cell
     qsizetype CrBreakEnd = -1; // where it stood after a paragraph a CR character ended
     std::vector<ColorEntry> Colors;
@@ -477,6 +478,12 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
     case RtfAction::SectionBreak:
         if (g.Dest == Destination::Text && !Doc.Text.isEmpty() && !Doc.Text.endsWith(u'\n'))
             ParagraphBreak();
+        break;
+    case RtfAction::FootnoteNumber:
+        if (g.Dest == Destination::Text) {
+            const QString number = QString::number(++Footnotes);
+            Emit(number.constData(), number.size());
+        }
         break;
     case RtfAction::Tab:
         Emit(u'\t');
