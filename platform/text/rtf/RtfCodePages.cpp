@@ -194,6 +194,13 @@ void RtfCodePageDecoder::Append(int codePage, const std::string& bytes, QString&
     if (bytes.empty())
         return;
     const qsizetype at = out.size();
+    if (LastMap && codePage == LastCodePage) {
+        out.resize(at + qsizetype(bytes.size()));
+        char16_t* to = reinterpret_cast<char16_t*>(out.data() + at);
+        for (char b : bytes)
+            *to++ = (*LastMap)[static_cast<unsigned char>(b)];
+        return;
+    }
     if (codePage == 1251) {
         out.resize(at + qsizetype(bytes.size()));
         DecodeCp1251Into(bytes.data(), bytes.size(), reinterpret_cast<char16_t*>(out.data() + at));
@@ -230,6 +237,8 @@ void RtfCodePageDecoder::Append(int codePage, const std::string& bytes, QString&
         it = Decoders.emplace(codePage, std::move(entry)).first;
     }
     if (it->second.Map) {
+        LastCodePage = codePage;
+        LastMap = it->second.Map.get();
         const std::array<char16_t, 256>& map = *it->second.Map;
         out.resize(at + qsizetype(bytes.size()));
         char16_t* to = reinterpret_cast<char16_t*>(out.data() + at);

@@ -54,6 +54,9 @@ private:
         std::unique_ptr<std::array<char16_t, 256>> Map; // single-byte code pages
     };
     std::map<int, Entry> Decoders;
+    // The table of the code page used last: most documents decode in one all along.
+    int LastCodePage = 0;
+    const std::array<char16_t, 256>* LastMap = nullptr;
 };
 
 } // namespace dz

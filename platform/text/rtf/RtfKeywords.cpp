@@ -1,6 +1,7 @@
 #include "platform/text/rtf/RtfKeywords.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -14,7 +15,7 @@ struct Entry {
     RtfKeyword Keyword;
 };
 
-// Sorted by word (the build checks it).
+// Sorted by word (the build checks it), which keeps each word once.
 constexpr Entry Table[] = {
     {"aftncn", {A::SkipDestination, 0}},
     {"aftnsep", {A::SkipDestination, 0}},
@@ -200,10 +201,45 @@ static_assert(Sorted(), "the keyword table must be sorted by word");
 
 } // namespace
 
+namespace {
+
+// Every control word of a document is looked up here, so the table is hashed once: open
+// addressing over a power of two at least four times the table, one probe for most words.
+constexpr size_t Slots = 1024;
+static_assert(Slots >= 4 * std::size(Table), "the hash table must stay sparse");
+
+size_t HashOf(std::string_view word) {
+    uint32_t h = 2166136261u; // FNV-1a
+    for (char c : word)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h & (Slots - 1);
+}
+
+struct HashTable {
+    std::array<short, Slots> Index; // entry of Table + 1, 0 for an empty slot
+    HashTable() {
+        Index.fill(0);
+        for (size_t i = 0; i < std::size(Table); ++i) {
+            size_t slot = HashOf(Table[i].Word);
+            while (Index[slot])
+                slot = (slot + 1) & (Slots - 1);
+            Index[slot] = short(i + 1);
+        }
+    }
+};
+
+} // namespace
+
 const RtfKeyword* FindRtfKeyword(std::string_view word) {
-    auto it = std::lower_bound(std::begin(Table), std::end(Table), word,
-                               [](const Entry& e, std::string_view w) { return e.Word < w; });
-    return it != std::end(Table) && it->Word == word ? &it->Keyword : nullptr;
+    static const HashTable table;
+    for (size_t slot = HashOf(word);; slot = (slot + 1) & (Slots - 1)) {
+        const int entry = table.Index[slot];
+        if (!entry)
+            return nullptr;
+        const Entry& e = Table[size_t(entry - 1)];
+        if (e.Word == word)
+            return &e.Keyword;
+    }
 }
 
 } // namespace dz
