@@ -47,8 +47,8 @@ QStringList Words(const QString& text) {
 // Files whose reading differs from LibreOffice's, and why.
 const std::map<QString, const char*> KnownDifferences = {
     {"hand_symbol_text", "LibreOffice evaluates a SYMBOL field as well as showing its result"},
-    {"lo_lists", "LibreOffice's list table shows ◦ where its \\listtext says •"},
-    {"abi_lists", "AbiWord numbers its lists with \\pn alone, writing no label"},
+    {"lo_lists", "LibreOffice's text shows a second level's bullet as ◦ where its \\listtext and "
+                 "list table say •"},
 };
 
 } // namespace
@@ -64,8 +64,8 @@ TEST(RtfCorpus, ReadsTheWordsLibreOfficeReads) {
             Words(QString::fromUtf8(ReadAll(Corpus() + "/" + name + ".txt")));
         const QStringList ours = Words(doc.Text);
         if (KnownDifferences.count(name))
-            EXPECT_NE(ours, expected) << "now read as LibreOffice reads it: "
-                                      << KnownDifferences.at(name);
+            EXPECT_NE(ours.join(' ').toStdString(), expected.join(' ').toStdString())
+                << "now read as LibreOffice reads it: " << KnownDifferences.at(name);
         else
             EXPECT_EQ(ours.join(' ').toStdString(), expected.join(' ').toStdString());
         // Saving keeps every word, list labels and symbol-font text included.

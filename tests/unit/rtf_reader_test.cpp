@@ -197,6 +197,17 @@ TEST(RtfReader, ControlWordsSymbolsAndDestinations) {
          "{\\listtext\\f3 o\\tab}c\\par{\\pntext\\f1\\'b7\\tab}d\\par{\\pntext 2.\\tab}e\\par"
          "{\\listtext\\f2\\'fc\\tab}f{\\f1\\'b7}}",
          QStringLiteral(u"•\ta\r\n▪\tb\r\n◦\tc\r\n•\td\r\n2.\te\r\n✓\tf\uF0B7")},
+        {"list items without labels are labelled as their list's levels say",
+         "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f3\\fcharset2 Symbol;}}"
+         "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+         "{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'04\\'00.\\'01);}}"
+         "\\listid7}{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f3}\\listid8}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}{\\listoverride\\listid8\\ls2}"
+         "{\\listoverride\\levelnfc2\\levelstartat3{\\leveltext\\'02\\'00.;}\\ls3}}"
+         "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl1 c\\par\\pard\\ls1 d\\par"
+         "\\pard\\ls1{\\listtext\\tab}e\\par{\\listtext x.\\tab}\\pard\\ls1 f\\par\\pard\\ls2 g\\par"
+         "\\pard\\ls3 h\\par\\pard i}",
+         QStringLiteral(u"1.\ta\r\n1.a)\tb\r\n1.b)\tc\r\n2.\td\r\n3.\te\r\nx.\tf\r\n•\tg\r\niii.\th\r\ni")},
         {"line and paragraph separators end a paragraph",
          "{\\rtf1 a\\u8232?b\\u8233?c\\sect d\\par\\sect e\\sect}",
          QStringLiteral("a\r\nb\r\nc\r\nd\r\ne")},

@@ -57,6 +57,18 @@ enum class RtfAction : unsigned char {
     Red,
     Green,
     Blue,
+    // lists: their definitions, and a paragraph's list and level
+    ListTable,
+    ListOverrideTable,
+    List,
+    ListLevel,
+    ListOverride,
+    ListId,
+    LevelText,
+    LevelFormat,
+    LevelStart,
+    ParagraphList,
+    ParagraphLevel,
 };
 
 struct RtfKeyword {
