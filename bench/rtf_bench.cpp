@@ -7,7 +7,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -177,6 +180,49 @@ void RtfWrite10MB(benchmark::State& state) {
 }
 BENCHMARK(RtfWrite10MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// About 10 MB as Word and older word processors write Western text: \'hh in a face of the
+// Western character set under \ansicpg1251, words in runs that restate their fonts, list
+// labels and a symbol-font character now and then.
+const QByteArray& Western10MB() {
+    static const QByteArray rtf = [] {
+        static const char* const Words[] = {"caf\\'e9",   "cr\\'e8me", "br\\'fbl\\'e9e", "na\\'efve",
+                                            "fa\\'e7ade", "Stra\\'dfe", "\\'fcber",        "the",
+                                            "quick",      "brown",     "fox"};
+        std::mt19937 rng(13);
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New "
+                         "Roman;}{\\f1\\froman\\fcharset2 Symbol;}{\\f2\\fswiss\\fcharset0 Arial;}}\r\n";
+        out.reserve(10'200'000);
+        while (out.size() < 10'000'000) {
+            out += "{\\listtext\\pard\\plain\\f1\\fs22 \\'b7\\tab}\\pard\\plain\\f0\\fs22 ";
+            for (int w = 0; w < 14; ++w) {
+                if (rng() % 8 == 0)
+                    out += "{\\rtlch\\fcs1\\af0\\ltrch\\fcs0\\b\\f2 ";
+                else
+                    out += "{";
+                out += Words[rng() % 11];
+                out += rng() % 30 == 0 ? " {\\f1\\'b3}} " : "} ";
+            }
+            out += "\\par\r\n";
+        }
+        out += "}";
+        return out;
+    }();
+    return rtf;
+}
+
+void RtfReadWestern10MB(benchmark::State& state) {
+    const QByteArray& rtf = Western10MB();
+    qsizetype chars = 0;
+    for (auto _ : state) {
+        RtfDocument doc = ReadRtf(rtf);
+        chars = doc.Text.size();
+        benchmark::DoNotOptimize(doc);
+    }
+    state.counters["rtf_MB"] = double(rtf.size()) / 1e6;
+    state.counters["text_chars_M"] = double(chars) / 1e6;
+}
+BENCHMARK(RtfReadWestern10MB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // A page of formatted text for the peer check: every kind of character the writer treats
 // differently, in faces of several character sets, sizes, styles and colours.
 QByteArray Sample() {
@@ -235,6 +281,24 @@ int main(int argc, char** argv) {
         return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size())
                    ? 0
                    : 1;
+    }
+    // --read FILE: the median time of 5 readings of FILE (a large file another program wrote).
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray bytes = file.readAll();
+        std::vector<double> ms;
+        qsizetype chars = 0;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            chars = ReadRtf(bytes).Text.size();
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("ReadRtf %s: %.1f MB, %lld characters, median %.0f ms\n", argv[2],
+                    double(bytes.size()) / 1e6, (long long)chars, ms[2]);
+        return 0;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

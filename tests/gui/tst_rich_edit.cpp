@@ -4,6 +4,7 @@
 
 #include "platform/text/rich/RichRtf.h"
 #include "platform/text/rich/TRichEdit.h"
+#include "platform/text/rtf/RtfReader.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -76,6 +77,7 @@ private slots:
     void displayLinesFollowEdits();
     void assistiveTechnologiesReadTextAndCaret();
     void documentModelRoundTrip();
+    void separatorsOfAFileAreLines();
 };
 
 void TestRichEdit::modifiedIsSetByEveryEditAndOnlyByEdits() {
@@ -379,6 +381,17 @@ void TestRichEdit::documentModelRoundTrip() {
     area.FontCharset = 204; // the area's own character set: Russian
     expected.Append("one two\r\nthree\r\nfour", area);
     QVERIFY(SaveRtfDocument(e) == expected);
+}
+
+void TestRichEdit::separatorsOfAFileAreLines() {
+    // Line and paragraph separators in a file start lines of their own, as every line of the
+    // area is a block: what shows, what is counted and what is saved agree.
+    Shown shown;
+    TRichEdit& e = shown.Edit;
+    LoadRtfDocument(e, ReadRtf("{\\rtf1 one\\u8232?two\\u8233?three\\line four}"));
+    QCOMPARE(e.document()->blockCount(), 4);
+    QCOMPARE(e.LinesCount(), 4);
+    QCOMPARE(SaveRtfDocument(e).Text, QString("one\r\ntwo\r\nthree\r\nfour"));
 }
 
 QTEST_MAIN(TestRichEdit)

@@ -178,6 +178,9 @@ TEST(RtfReader, ControlWordsSymbolsAndDestinations) {
          "{\\rtf1 a{\\header b}{\\footerl c}{\\footnote d}"
          "{\\annotation e}{\\*\\atnid f}g}",
          QStringLiteral("ag")},
+        {"a footnote's number stays where the text refers to it",
+         "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn b}} c{\\chftn}{\\footnote\\chftn d}}",
+         QStringLiteral("a1 c2")},
         {"unicode skips", "{\\rtf1\\uc1 \\u1071?{\\uc0 \\u1071}\\u1071\\'3f {\\uc3\\u1071 abc}d}",
          QStringLiteral(u"ЯЯЯ Яd")},
         {"skipped characters stop at a group end", "{\\rtf1\\uc5 \\u1071{x}y}",
@@ -187,6 +190,29 @@ TEST(RtfReader, ControlWordsSymbolsAndDestinations) {
         {"field keeps its result", "{\\rtf1 {\\field{\\fldinst PAGE}{\\fldrslt 7}} x}",
          QStringLiteral("7 x")},
         {"list text stays", "{\\rtf1 {\\listtext\\'b7\\tab}item}", QStringLiteral(u"·\titem")},
+        {"list labels: symbol-font bullets become the characters they show",
+         "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset2 Symbol;}{\\f2\\fcharset2 "
+         "Wingdings;}{\\f3\\fcharset0 Courier New;}}\\f0"
+         "{\\listtext\\f1\\'b7\\tab}a\\par{\\listtext\\f2\\u-3929\\'a7\\tab}b\\par"
+         "{\\listtext\\f3 o\\tab}c\\par{\\pntext\\f1\\'b7\\tab}d\\par{\\pntext 2.\\tab}e\\par"
+         "{\\listtext\\f2\\'fc\\tab}f{\\f1\\'b7}}",
+         QStringLiteral(u"•\ta\r\n▪\tb\r\n◦\tc\r\n•\td\r\n2.\te\r\n✓\tf\uF0B7")},
+        {"list items without labels are labelled as their list's levels say",
+         "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f3\\fcharset2 Symbol;}}"
+         "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+         "{\\levelnumbers\\'01;}}{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'04\\'00.\\'01);}}"
+         "\\listid7}{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f3}\\listid8}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}{\\listoverride\\listid8\\ls2}"
+         "{\\listoverride\\levelnfc2\\levelstartat3{\\leveltext\\'02\\'00.;}\\ls3}}"
+         "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl1 c\\par\\pard\\ls1 d\\par"
+         "\\pard\\ls1{\\listtext\\tab}e\\par{\\listtext x.\\tab}\\pard\\ls1 f\\par\\pard\\ls2 g\\par"
+         "\\pard\\ls3 h\\par\\pard i}",
+         QStringLiteral(u"1.\ta\r\n1.a)\tb\r\n1.b)\tc\r\n2.\td\r\n3.\te\r\nx.\tf\r\n•\tg\r\niii.\th\r\ni")},
+        {"line and paragraph separators end a paragraph",
+         "{\\rtf1 a\\u8232?b\\u8233?c\\sect d\\par\\sect e\\sect}",
+         QStringLiteral("a\r\nb\r\nc\r\nd\r\ne")},
+        {"the area's frame marks are not text", "{\\rtf1 a\\u-560?b\\u-559?c}",
+         QStringLiteral(u"a\uFFFDb\uFFFDc")},
         {"upr reads its Unicode form", "{\\rtf1 {\\upr{ansi}{\\*\\ud{uni}}}!}",
          QStringLiteral("uni!")},
         {"a character given as \\u10 ends a paragraph", "{\\rtf1 a\\u10?b\\u13\\u10 c}",
@@ -203,13 +229,55 @@ TEST(RtfReader, CodePagesOfDocumentAndFonts) {
          "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset161 B;}}"
          "\\f0\\'c0\\f1\\'c0\\f2\\'c0}",
          QStringLiteral(u"АΐÀ")},
-        {"a double-byte code page",
-         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 "
-         "\\'82\\'a0\\'8a\\'bf}",
-         QStringLiteral(u"あ漢")},
         {"8-bit bytes as they stand", "{\\rtf1\\ansi\\ansicpg1251 \xcf\xf0\xe8}",
          QStringLiteral(u"При")},
+        {"a font's \\cpg over its charset",
+         "{\\rtf1{\\fonttbl{\\f0\\fcharset0\\cpg1253 A;}}\\f0\\'e1}", QStringLiteral(u"α")},
     });
+    // One-line documents in one font: its \fcharset first, then \ansicpg, then Windows-1251.
+    struct CharsetCase {
+        int Charset;   // -1: the font names none
+        int AnsiCodePage; // 0: the document names none
+        const char* Body;
+        QString Expected;
+    };
+    const CharsetCase cases[] = {
+        {0, 0, "caf\\'e9", QStringLiteral(u"café")},
+        {0, 1251, "caf\\'e9", QStringLiteral(u"café")},
+        {-1, 0, "caf\\'e9", QStringLiteral(u"cafй")},
+        {1, 1252, "caf\\'e9", QStringLiteral(u"café")},
+        {1, 0, "\\'cf\\'f0\\'e8", QStringLiteral(u"При")},
+        {204, 1252, "\\'cf\\'f0\\'e8", QStringLiteral(u"При")},
+        {238, 1252, "\\'a3\\'f3d\\'9f", QStringLiteral(u"Łódź")},
+        {161, 0, "\\'ca\\'e1\\'eb\\'e7", QStringLiteral(u"Καλη")},
+        {162, 0, "\\'dd\\'fe\\'f0", QStringLiteral(u"İşğ")},
+        {177, 0, "\\'f9\\'ec\\'e5\\'ed", QStringLiteral(u"שלום")},
+        {178, 0, "\\'e3\\'d1\\'cd\\'c8\\'c7", QStringLiteral(u"مرحبا")},
+        {186, 0, "\\'e0\\'e8\\'e6", QStringLiteral(u"ąčę")},
+        {163, 0, "Vi\\'eat", QStringLiteral(u"Viêt")},
+        {222, 0, "\\'a1\\'d2", QStringLiteral(u"กา")},
+        {77, 0, "Caf\\'8e \\'d2x\\'d3 \\'a5", QStringLiteral(u"Café “x” •")},
+        {89, 1252, "\\'8f\\'f0\\'e8", QStringLiteral(u"При")},
+        {1, 10000, "\\'8e", QStringLiteral(u"é")},
+        {128, 0, "\\'83\\'5c\\'83A \\'95\\'5c", QStringLiteral(u"ソア 表")},
+        {78, 0, "\\'82\\'a0", QStringLiteral(u"あ")},
+        {134, 1252, "\\'d6\\'d0\\'ce\\'c4", QStringLiteral(u"中文")},
+        {136, 0, "\\'a4\\'a4\\'a4\\'e5", QStringLiteral(u"中文")},
+        {129, 0, "\\'c7\\'d1\\'b1\\'b9", QStringLiteral(u"한국")},
+        {2, 1251, "a\\'b7 b", QStringLiteral(u"\uF061\uF0B7\uF020\uF062")},
+        {2, 0, "\\u945\\'61\\tab x", QStringLiteral(u"α\t\uF078")},
+    };
+    for (const CharsetCase& c : cases) {
+        QByteArray rtf = "{\\rtf1\\ansi";
+        if (c.AnsiCodePage)
+            rtf += "\\ansicpg" + QByteArray::number(c.AnsiCodePage);
+        rtf += "{\\fonttbl{\\f0";
+        if (c.Charset >= 0)
+            rtf += "\\fcharset" + QByteArray::number(c.Charset);
+        rtf += " F;}}\\f0 " + QByteArray(c.Body) + "}";
+        SCOPED_TRACE(rtf.toStdString());
+        EXPECT_EQ(ReadRtf(rtf).Text, c.Expected);
+    }
 }
 
 TEST(RtfReader, PlainTextFallback) {

@@ -30,12 +30,12 @@ std::string Describe(const RtfDocument& doc) {
     return out;
 }
 
-// Random formatted text: faces (Cyrillic and not), sizes, styles, colours, Cyrillic, CJK,
+// Random formatted text: faces (Cyrillic, symbol and others), sizes, styles, colours, Cyrillic, CJK,
 // emoji, tabs, characters RTF escapes, empty paragraphs and paragraph alignment.
 RtfDocument Generate(std::mt19937& rng) {
     static const QString Faces[] = {"Times New Roman", "Arial",          "Courier New", "",
                                     "Шрифт",           "MS Mincho 明朝", "A;B{c}\\d"};
-    static const int Charsets[] = {204, 0, 1, 128};
+    static const int Charsets[] = {204, 0, 1, 128, 2, 77};
     static const QString Pieces[] = {
         "plain words ",
         "Привет, мир ",
@@ -55,6 +55,7 @@ RtfDocument Generate(std::mt19937& rng) {
         "\u0001",
         "?",
         "\uFFFD\uFEFF",
+        "\uF061\uF0B7\uF020\uF000",
     };
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     RtfDocument doc;
@@ -62,7 +63,7 @@ RtfDocument Generate(std::mt19937& rng) {
     for (int r = 0; r < runs; ++r) {
         RtfCharFormat f;
         f.FontName = Faces[pick(7)];
-        f.FontCharset = Charsets[pick(4)];
+        f.FontCharset = Charsets[pick(6)];
         f.FontPitch = pick(3);
         f.FontSize = pick(3) == 0 ? 0 : 2 * (4 + pick(40));
         f.Bold = pick(2);

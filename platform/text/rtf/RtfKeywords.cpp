@@ -1,6 +1,7 @@
 #include "platform/text/rtf/RtfKeywords.h"
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 
@@ -14,7 +15,7 @@ struct Entry {
     RtfKeyword Keyword;
 };
 
-// Sorted by word (the build checks it).
+// Sorted by word (the build checks it), which keeps each word once.
 constexpr Entry Table[] = {
     {"aftncn", {A::SkipDestination, 0}},
     {"aftnsep", {A::SkipDestination, 0}},
@@ -44,6 +45,7 @@ constexpr Entry Table[] = {
     {"cell", {A::Cell, 0}},
     {"cf", {A::Color, 0}},
     {"chcbpat", {A::BackColor, 0}},
+    {"chftn", {A::FootnoteNumber, 0}},
     {"colorschememapping", {A::SkipDestination, 0}},
     {"colortbl", {A::ColorTable, 0}},
     {"comment", {A::SkipDestination, 0}},
@@ -89,15 +91,27 @@ constexpr Entry Table[] = {
     {"highlight", {A::BackColor, 0}},
     {"hlinkbase", {A::SkipDestination, 0}},
     {"i", {A::Italic, 0}},
+    {"ilvl", {A::ParagraphLevel, 0}},
     {"info", {A::SkipDestination, 0}},
     {"keywords", {A::SkipDestination, 0}},
     {"latentstyles", {A::SkipDestination, 0}},
     {"ldblquote", {A::Char, 0x201C}},
+    {"levelnfc", {A::LevelFormat, 0}},
+    {"levelnfcn", {A::LevelFormat, 0}},
+    {"levelnumbers", {A::SkipDestination, 0}},
+    {"levelstartat", {A::LevelStart, 0}},
+    {"leveltext", {A::LevelText, 0}},
     {"line", {A::ParagraphBreak, 0}},
-    {"listoverridetable", {A::SkipDestination, 0}},
-    {"listtable", {A::SkipDestination, 0}},
-    {"listtext", {A::TextDestination, 0}},
+    {"list", {A::List, 0}},
+    {"listid", {A::ListId, 0}},
+    {"listlevel", {A::ListLevel, 0}},
+    {"listname", {A::SkipDestination, 0}},
+    {"listoverride", {A::ListOverride, 0}},
+    {"listoverridetable", {A::ListOverrideTable, 0}},
+    {"listtable", {A::ListTable, 0}},
+    {"listtext", {A::ListLabel, 0}},
     {"lquote", {A::Char, 0x2018}},
+    {"ls", {A::ParagraphList, 0}},
     {"ltrmark", {A::Char, 0x200E}},
     {"mac", {A::CodePageMac, 0}},
     {"manager", {A::SkipDestination, 0}},
@@ -122,7 +136,7 @@ constexpr Entry Table[] = {
     {"plain", {A::Plain, 0}},
     {"pn", {A::SkipDestination, 0}},
     {"pnseclvl", {A::SkipDestination, 0}},
-    {"pntext", {A::TextDestination, 0}},
+    {"pntext", {A::ListLabel, 0}},
     {"pntxta", {A::SkipDestination, 0}},
     {"pntxtb", {A::SkipDestination, 0}},
     {"printim", {A::SkipDestination, 0}},
@@ -144,6 +158,7 @@ constexpr Entry Table[] = {
     {"rtf", {A::Rtf, 0}},
     {"rtlmark", {A::Char, 0x200F}},
     {"rxe", {A::SkipDestination, 0}},
+    {"sect", {A::SectionBreak, 0}},
     {"shp", {A::SkipDestination, 0}},
     {"shppict", {A::SkipDestination, 0}},
     {"sp", {A::SkipDestination, 0}},
@@ -198,10 +213,45 @@ static_assert(Sorted(), "the keyword table must be sorted by word");
 
 } // namespace
 
+namespace {
+
+// Every control word of a document is looked up here, so the table is hashed once: open
+// addressing over a power of two at least four times the table, one probe for most words.
+constexpr size_t Slots = 1024;
+static_assert(Slots >= 4 * std::size(Table), "the hash table must stay sparse");
+
+size_t HashOf(std::string_view word) {
+    uint32_t h = 2166136261u; // FNV-1a
+    for (char c : word)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h & (Slots - 1);
+}
+
+struct HashTable {
+    std::array<short, Slots> Index; // entry of Table + 1, 0 for an empty slot
+    HashTable() {
+        Index.fill(0);
+        for (size_t i = 0; i < std::size(Table); ++i) {
+            size_t slot = HashOf(Table[i].Word);
+            while (Index[slot])
+                slot = (slot + 1) & (Slots - 1);
+            Index[slot] = short(i + 1);
+        }
+    }
+};
+
+} // namespace
+
 const RtfKeyword* FindRtfKeyword(std::string_view word) {
-    auto it = std::lower_bound(std::begin(Table), std::end(Table), word,
-                               [](const Entry& e, std::string_view w) { return e.Word < w; });
-    return it != std::end(Table) && it->Word == word ? &it->Keyword : nullptr;
+    static const HashTable table;
+    for (size_t slot = HashOf(word);; slot = (slot + 1) & (Slots - 1)) {
+        const int entry = table.Index[slot];
+        if (!entry)
+            return nullptr;
+        const Entry& e = Table[size_t(entry - 1)];
+        if (e.Word == word)
+            return &e.Keyword;
+    }
 }
 
 } // namespace dz

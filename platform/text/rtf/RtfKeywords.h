@@ -11,12 +11,15 @@ enum class RtfAction : unsigned char {
                      // format we do not model): skipped to the end of its group
     FontTable,
     ColorTable,
-    TextDestination, // a group whose text is the document's (field results, list numbers)
+    TextDestination, // a group whose text is the document's (field results)
+    ListLabel,       // a list item's label (\listtext, \pntext): text of the document
     Upr,             // {\upr{ansi form}{\*\ud{unicode form}}}: only the Unicode form counts
     Ud,
     // text
     Char, // a character of its own (\emdash, \bullet, ...)
     ParagraphBreak,
+    SectionBreak,   // ends the paragraph unless one just ended
+    FootnoteNumber, // a footnote's number where the text refers to it (the note is skipped)
     Tab,
     Cell,
     Row,
@@ -54,6 +57,18 @@ enum class RtfAction : unsigned char {
     Red,
     Green,
     Blue,
+    // lists: their definitions, and a paragraph's list and level
+    ListTable,
+    ListOverrideTable,
+    List,
+    ListLevel,
+    ListOverride,
+    ListId,
+    LevelText,
+    LevelFormat,
+    LevelStart,
+    ParagraphList,
+    ParagraphLevel,
 };
 
 struct RtfKeyword {

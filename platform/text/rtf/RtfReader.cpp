@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -23,7 +24,29 @@ constexpr int MaxColors = 10000;       // the same for the colour table
 constexpr int MaxFontNameLength = 256; // a longer face name is cut
 constexpr int MaxWordLength = 32;      // control words are at most 32 letters
 
-enum class Destination : unsigned char { Text, Skip, FontTable, ColorTable, UprAnsi };
+enum class Destination : unsigned char {
+    Text,
+    Skip,
+    FontTable,
+    ColorTable,
+    UprAnsi,
+    ListTable,         // list definitions: their levels' number formats and texts
+    ListOverrideTable, // which list each \lsN paragraph takes
+    LevelText,         // a level's text: its length, then characters and level-number places
+};
+constexpr int MaxLists = 1000;         // further list definitions are ignored
+constexpr int MaxLevels = 9;           // the levels of a list, as the format has them
+constexpr int MaxLevelTextLength = 64; // a longer level text is cut
+
+// A level of a list: how its items are labelled when the document gives no label itself.
+struct ListLevelDef {
+    int Format = 0; // \levelnfc: 0 decimal, 1 and 2 upper and lower Roman, 3 and 4 upper and
+                    // lower letters, 22 decimal with a leading zero, 23 bullet, 255 none
+    int Start = 1;
+    int Font = -1;
+    QString Text; // its length first, then characters; 0..8 stand for the level numbers
+};
+using ListDef = std::vector<ListLevelDef>;
 
 // The character formatting of a group, with fonts and colours still as table numbers.
 struct CharState {
@@ -55,6 +78,9 @@ struct GroupState {
     Destination Dest = Destination::Text;
     Destination UprResume = Destination::Text; // where {\*\ud ...} inside \upr goes back to
     int UnicodeSkip = 1;                       // \ucN
+    bool ListLabel = false;                    // inside \listtext or \pntext
+    int ParagraphList = 0;                     // \lsN of the paragraph, 0 for none
+    int ParagraphLevel = 0;                    // \ilvlN
 };
 
 struct FontInfo {
@@ -91,15 +117,29 @@ private:
     int SkipCount = 0; // characters still to skip after \uN
     bool Starred = false;
     std::string PendingBytes; // \'hh and 8-bit bytes waiting to be decoded together
+    size_t PendingBoundary = 0; // a character of a double-byte code page starts there
     RtfCodePageDecoder Decoder;
     QString Scratch;
+    QString LabelScratch;
     // tables
     int AnsiCodePage = 1251;
+    int CachedFont = INT32_MIN; // the font CachedCodePage was worked out for
+    int CachedCodePage = 0;
     int DefaultFont = -1;
     QHash<int, FontInfo> Fonts;
     FontInfo PendingFont; // the font table entry being read
     int PendingFontNumber = 0;
     bool FontOpen = false;
+    int Footnotes = 0; // footnote numbers shown so far
+    // lists
+    QHash<int, ListDef> Lists;        // by \listid
+    QHash<int, ListDef> ListsOfLs;    // by \ls, as the override table names them
+    QHash<int, std::array<int, MaxLevels>> ListCounters; // by \ls: the last number of each level
+    ListDef PendingList;              // the list or override being read
+    int PendingListId = 0;
+    bool ParagraphHasLabel = false;   // a label was given or made in this paragraph
+    bool MakingLabel = false;
+    qsizetype LabelStart = -1;        // where the last \listtext of this paragraph began
     qsizetype CellEnded = -1;  // where the text stood after the last \cell
     qsizetype CrBreakEnd = -1; // where it stood after a paragraph a CR character ended
     std::vector<ColorEntry> Colors;
@@ -125,7 +165,17 @@ private:
     void StartRunIfNeeded();
     RtfCharFormat FormatFor(const CharState& s) const;
     QColor ColorAt(int index) const;
-    int CodePageNow() const;
+    int CodePageNow();
+    void ListLabelText(QChar* text, qsizetype n) const;
+    ListLevelDef* PendingLevel();
+    void LabelGroupClosed();
+    void MakeListLabel();
+    QString NumberText(int format, int number) const;
+    bool PendingEndsInLeadByte(int codePage);
+    void SetAnsiCodePage(int codePage) {
+        AnsiCodePage = codePage;
+        CachedFont = INT32_MIN;
+    }
     void CommitFont();
     void CommitColor();
     void SkipBinary(int64_t length);
@@ -212,7 +262,11 @@ bool Parser::CloseGroup() {
         return true;
     }
     const Destination closing = Top().Dest;
+    const bool closingLabel = Top().ListLabel && closing == Destination::Text &&
+                              !(Stack.size() > 1 && Stack[Stack.size() - 2].ListLabel);
     Stack.pop_back();
+    if (closingLabel)
+        LabelGroupClosed();
     if (closing == Destination::FontTable)
         CommitFont(); // an entry without its ';' ends with its group
     // The document's own group is the first one; the state outside it stays at the bottom.
@@ -246,6 +300,10 @@ void Parser::PlainChars() {
             if (c == ';')
                 CommitColor();
             continue;
+        case Destination::LevelText:
+            if (c == ';')
+                continue;
+            break;
         default:
             continue;
         }
@@ -255,7 +313,18 @@ void Parser::PlainChars() {
         }
         if (c < 0x20 && c != '\t')
             continue; // stray control characters are not text
-        if (dest != Destination::Text) {
+        if (dest == Destination::Text && c != '\t') {
+            const int codePage = CodePageNow();
+            // Symbol fonts number their glyphs; ASCII trail bytes of a double-byte character
+            // belong with its lead byte.
+            if (codePage == SymbolCodePage ||
+                (!PendingBytes.empty() && IsDoubleByteCodePage(codePage) &&
+                 PendingEndsInLeadByte(codePage))) {
+                PendingBytes.push_back(char(c));
+                continue;
+            }
+        }
+        if (dest != Destination::Text || Top().ListLabel) {
             Emit(char16_t(c));
             continue;
         }
@@ -341,7 +410,8 @@ void Parser::ControlSymbol(unsigned char c) {
             return;
         }
         const Destination dest = Top().Dest;
-        if (dest == Destination::Text || dest == Destination::FontTable)
+        if (dest == Destination::Text || dest == Destination::FontTable ||
+            dest == Destination::LevelText)
             PendingBytes.push_back(char(hi * 16 + lo));
         return;
     }
@@ -416,9 +486,75 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
         FontOpen = true;
         return;
     }
+    const bool inLists =
+        g.Dest == Destination::ListTable || g.Dest == Destination::ListOverrideTable;
+    if (inLists && action == RtfAction::Font) {
+        if (ListLevelDef* level = PendingLevel())
+            level->Font = param;
+        return;
+    }
     switch (action) {
     case RtfAction::SkipDestination:
         g.Dest = Destination::Skip;
+        break;
+    case RtfAction::ListTable:
+        g.Dest = Destination::ListTable;
+        break;
+    case RtfAction::ListOverrideTable:
+        g.Dest = Destination::ListOverrideTable;
+        break;
+    case RtfAction::List:
+    case RtfAction::ListOverride:
+        if (inLists) {
+            PendingList.clear();
+            PendingListId = 0;
+        }
+        break;
+    case RtfAction::ListLevel:
+        if (g.Dest == Destination::ListTable && PendingList.size() < size_t(MaxLevels))
+            PendingList.emplace_back();
+        break;
+    case RtfAction::LevelFormat:
+        if (ListLevelDef* level = inLists ? PendingLevel() : nullptr)
+            level->Format = param;
+        break;
+    case RtfAction::LevelStart:
+        if (ListLevelDef* level = inLists ? PendingLevel() : nullptr)
+            level->Start = param;
+        break;
+    case RtfAction::LevelText:
+        if (ListLevelDef* level = inLists ? PendingLevel() : nullptr) {
+            level->Text.clear();
+            g.Dest = Destination::LevelText;
+        } else {
+            g.Dest = Destination::Skip;
+        }
+        break;
+    case RtfAction::ListId:
+        if (g.Dest == Destination::ListTable) {
+            if (Lists.size() < MaxLists)
+                Lists.insert(param, PendingList);
+        } else if (g.Dest == Destination::ListOverrideTable) {
+            PendingListId = param;
+        }
+        break;
+    case RtfAction::ParagraphList:
+        if (g.Dest == Destination::ListOverrideTable) {
+            // An override names its list, or (as AbiWord writes) holds a level of its own.
+            auto list = Lists.constFind(PendingListId);
+            if (!PendingList.empty())
+                ListsOfLs.insert(param, PendingList);
+            else if (list != Lists.constEnd())
+                ListsOfLs.insert(param, *list);
+            if (ListsOfLs.size() > MaxLists)
+                ListsOfLs.remove(param);
+        } else if (g.Dest == Destination::Text) {
+            g.ParagraphList = param;
+        }
+        break;
+    case RtfAction::ParagraphLevel:
+        if (g.Dest == Destination::Text)
+            g.ParagraphLevel = param < 0 ? 0 : param >= MaxLevels ? MaxLevels - 1 : param;
         break;
     case RtfAction::FontTable:
         g.Dest = Destination::FontTable;
@@ -432,6 +568,18 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
         if (g.Dest == Destination::Text || g.Dest == Destination::UprAnsi)
             g.Dest = Destination::Text;
         break;
+    case RtfAction::ListLabel:
+        // The label a list item shows, written for readers without lists: kept as text.
+        if (g.Dest == Destination::Text || g.Dest == Destination::UprAnsi) {
+            g.Dest = Destination::Text;
+            if (!g.ListLabel) {
+                Flush();
+                ParagraphHasLabel = true;
+                LabelStart = Doc.Text.size();
+            }
+            g.ListLabel = true;
+        }
+        break;
     case RtfAction::Upr:
         g.UprResume = g.Dest;
         g.Dest = Destination::UprAnsi;
@@ -444,6 +592,16 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
     case RtfAction::ParagraphBreak:
         if (g.Dest == Destination::Text)
             ParagraphBreak();
+        break;
+    case RtfAction::SectionBreak:
+        if (g.Dest == Destination::Text && !Doc.Text.isEmpty() && !Doc.Text.endsWith(u'\n'))
+            ParagraphBreak();
+        break;
+    case RtfAction::FootnoteNumber:
+        if (g.Dest == Destination::Text) {
+            const QString number = QString::number(++Footnotes);
+            Emit(number.constData(), number.size());
+        }
         break;
     case RtfAction::Tab:
         Emit(u'\t');
@@ -504,6 +662,8 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
         break;
     case RtfAction::Pard:
         g.Alignment = RtfAlignment::Left;
+        g.ParagraphList = 0;
+        g.ParagraphLevel = 0;
         break;
     case RtfAction::AlignLeft:
         g.Alignment = RtfAlignment::Left;
@@ -527,17 +687,17 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
     case RtfAction::CodePageAnsi:
         break; // the code page stays the editor's own unless \ansicpg names one
     case RtfAction::CodePageMac:
-        AnsiCodePage = 10000;
+        SetAnsiCodePage(10000);
         break;
     case RtfAction::CodePagePc:
-        AnsiCodePage = 437;
+        SetAnsiCodePage(437);
         break;
     case RtfAction::CodePagePca:
-        AnsiCodePage = 850;
+        SetAnsiCodePage(850);
         break;
     case RtfAction::AnsiCodePage:
         if (param > 0 && param < 100000)
-            AnsiCodePage = param;
+            SetAnsiCodePage(param);
         break;
     case RtfAction::FontCharset:
         if (g.Dest == Destination::FontTable)
@@ -575,11 +735,32 @@ void Parser::Emit(const QChar* text, qsizetype n) {
 void Parser::EmitRaw(const QChar* text, qsizetype n) {
     switch (Top().Dest) {
     case Destination::Text: {
+        if (Top().ListLabel) {
+            // Bullets of symbol fonts become the characters they show.
+            LabelScratch = QString(text, n);
+            ListLabelText(LabelScratch.data(), n);
+            text = LabelScratch.constData();
+        }
         // A CR or LF that arrives as a character (\u13, \'0a) ends a paragraph like \par; an LF
-        // straight after such a CR belongs to it.
+        // straight after such a CR belongs to it. Line and paragraph separators end a paragraph
+        // too: every line of the text area is a paragraph of its own. The two characters the
+        // area takes as frame marks stand as replacement characters.
         qsizetype from = 0;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = text[i].unicode();
+            if (c == 0xFDD0 || c == 0xFDD1) {
+                AppendText(text + from, i - from);
+                static const QChar Replacement(0xFFFD);
+                AppendText(&Replacement, 1);
+                from = i + 1;
+                continue;
+            }
+            if (c == 0x2028 || c == 0x2029) {
+                AppendText(text + from, i - from);
+                from = i + 1;
+                ParagraphBreak();
+                continue;
+            }
             if (c != u'\r' && c != u'\n')
                 continue;
             AppendText(text + from, i - from);
@@ -599,6 +780,10 @@ void Parser::EmitRaw(const QChar* text, qsizetype n) {
         if (FontOpen)
             PendingFont.Name.append(text, qMin(n, MaxFontNameLength - PendingFont.Name.size()));
         break;
+    case Destination::LevelText:
+        if (ListLevelDef* level = PendingLevel())
+            level->Text.append(text, qMin(n, MaxLevelTextLength - level->Text.size()));
+        break;
     default:
         break;
     }
@@ -607,20 +792,41 @@ void Parser::EmitRaw(const QChar* text, qsizetype n) {
 void Parser::AppendText(const QChar* text, qsizetype n) {
     if (Doc.Text.size() >= MaxRtfTextLength)
         throw ELoadStreamError();
+    // Text (or a stretch about to be appended, which comes without a pointer) starting a list
+    // item the document gave no label for.
+    if ((n > 0 || !text) && !ParagraphHasLabel && Top().ParagraphList != 0 && !Top().ListLabel)
+        MakeListLabel();
     StartRunIfNeeded();
     Doc.Text.append(text, n);
     Doc.Paragraphs.back().Alignment = Top().Alignment;
 }
 
+// Whether the pending bytes end in the lead byte of a double-byte character whose trail byte
+// is still to come. Scans on from where the last call stopped, so reading stays linear.
+bool Parser::PendingEndsInLeadByte(int codePage) {
+    size_t i = PendingBoundary;
+    while (i < PendingBytes.size()) {
+        const bool lead = IsLeadByte(codePage, static_cast<unsigned char>(PendingBytes[i]));
+        if (lead && i + 1 == PendingBytes.size()) {
+            PendingBoundary = i;
+            return true;
+        }
+        i += lead ? 2 : 1;
+    }
+    PendingBoundary = i;
+    return false;
+}
+
 void Parser::Flush() {
+    PendingBoundary = 0;
     if (PendingBytes.empty())
         return;
     int codePage = AnsiCodePage;
     if (Top().Dest == Destination::FontTable) {
         if (PendingFont.CodePage)
             codePage = PendingFont.CodePage;
-        else if (int cp = CodePageOfCharset(PendingFont.Charset))
-            codePage = cp;
+        else if (int cp = CodePageOfCharset(PendingFont.Charset); cp != SymbolCodePage && cp)
+            codePage = cp; // a symbol face's name is still letters
     } else {
         codePage = CodePageNow();
     }
@@ -630,15 +836,38 @@ void Parser::Flush() {
     EmitRaw(Scratch.constData(), Scratch.size());
 }
 
-int Parser::CodePageNow() const {
-    auto it = Fonts.constFind(Stack.back().Chars.Font);
+// The font's code page (\cpg), else its character set's, else the document's.
+int Parser::CodePageNow() {
+    const int font = Stack.back().Chars.Font;
+    if (font == CachedFont)
+        return CachedCodePage;
+    int codePage = AnsiCodePage;
+    auto it = Fonts.constFind(font);
     if (it != Fonts.constEnd()) {
         if (it->CodePage)
-            return it->CodePage;
-        if (int cp = CodePageOfCharset(it->Charset))
-            return cp;
+            codePage = it->CodePage;
+        else if (int cp = CodePageOfCharset(it->Charset))
+            codePage = cp;
     }
-    return AnsiCodePage;
+    CachedFont = font;
+    CachedCodePage = codePage;
+    return codePage;
+}
+
+void Parser::ListLabelText(QChar* text, qsizetype n) const {
+    auto it = Fonts.constFind(Stack.back().Chars.Font);
+    if (it == Fonts.constEnd())
+        return;
+    const bool symbolFont = it->Charset == 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c >= 0xF000 && c <= 0xF0FF) || (symbolFont && c > 0x20 && c < 0x100) ||
+            (c == u'o' && (i == 0 || !text[i - 1].isLetter()) &&
+             (i + 1 == n || !text[i + 1].isLetter()))) {
+            if (char16_t shown = SymbolBulletCharacter(it->Name, c))
+                text[i] = QChar(shown);
+        }
+    }
 }
 
 void Parser::EmitCodePoint(int64_t v) {
@@ -658,8 +887,119 @@ void Parser::EmitCodePoint(int64_t v) {
 void Parser::ParagraphBreak() {
     static const char16_t LineEnd[2] = {u'\r', u'\n'};
     Flush();
+    ParagraphHasLabel = true; // the break itself is no item text
+    LabelStart = -1;
     AppendText(reinterpret_cast<const QChar*>(LineEnd), 2);
     Doc.Paragraphs.push_back(RtfParagraphFormat{Top().Alignment});
+    ParagraphHasLabel = false;
+}
+
+ListLevelDef* Parser::PendingLevel() {
+    // A level is read inside \listlevel; an override of AbiWord's holds one without it.
+    if (PendingList.empty() && Top().Dest != Destination::ListTable)
+        PendingList.emplace_back();
+    if (Top().Dest == Destination::LevelText || Top().Dest == Destination::ListTable ||
+        Top().Dest == Destination::ListOverrideTable)
+        return PendingList.empty() ? nullptr : &PendingList.back();
+    return nullptr;
+}
+
+// A label of white space only (AbiWord's for numbered items) is no label: the list's own
+// numbering makes one when the item's text starts.
+void Parser::LabelGroupClosed() {
+    if (LabelStart < 0 || LabelStart > Doc.Text.size())
+        return;
+    for (qsizetype i = LabelStart; i < Doc.Text.size(); ++i)
+        if (!Doc.Text.at(i).isSpace())
+            return;
+    Doc.Text.truncate(LabelStart);
+    while (!Doc.Runs.empty() && Doc.Runs.back().Start >= LabelStart)
+        Doc.Runs.pop_back();
+    HaveRun = false;
+    ParagraphHasLabel = false;
+    LabelStart = -1;
+}
+
+// The label of a list item the document gave none for, from its list's definition: the
+// level's text with the numbers of the levels in place, or its bullet; then a tab.
+void Parser::MakeListLabel() {
+    ParagraphHasLabel = true;
+    if (MakingLabel)
+        return;
+    const GroupState& g = Top();
+    auto list = ListsOfLs.constFind(g.ParagraphList);
+    if (list == ListsOfLs.constEnd() || list->empty())
+        return;
+    const int levelIndex = qMin(g.ParagraphLevel, int(list->size()) - 1);
+    auto counters = ListCounters.find(g.ParagraphList);
+    if (counters == ListCounters.end()) {
+        std::array<int, MaxLevels> fresh;
+        fresh.fill(0);
+        for (size_t i = 0; i < list->size(); ++i)
+            fresh[i] = (*list)[i].Start - 1;
+        counters = ListCounters.insert(g.ParagraphList, fresh);
+    }
+    ++(*counters)[size_t(levelIndex)];
+    for (size_t i = size_t(levelIndex) + 1; i < list->size(); ++i)
+        (*counters)[i] = (*list)[i].Start - 1;
+    const ListLevelDef& level = (*list)[size_t(levelIndex)];
+    if (level.Format == 255 || level.Text.isEmpty())
+        return;
+    QString label;
+    const int length = qMin(int(level.Text.at(0).unicode()), int(level.Text.size()) - 1);
+    for (int i = 1; i <= length; ++i) {
+        const char16_t c = level.Text.at(i).unicode();
+        if (c < MaxLevels && int(c) < int(list->size())) {
+            const ListLevelDef& numbered = (*list)[c];
+            label += numbered.Format == 23 ? QString() : NumberText(numbered.Format, (*counters)[c]);
+        } else {
+            char16_t shown = c;
+            auto font = Fonts.constFind(level.Font);
+            if (font != Fonts.constEnd())
+                if (char16_t bullet = SymbolBulletCharacter(font->Name, c))
+                    shown = bullet;
+            label += QChar(shown);
+        }
+    }
+    if (label.isEmpty())
+        return;
+    label += u'\t';
+    MakingLabel = true;
+    AppendText(label.constData(), label.size());
+    MakingLabel = false;
+}
+
+QString Parser::NumberText(int format, int number) const {
+    auto roman = [](int n) {
+        static const int Values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+        static const char* const Digits[] = {"M",  "CM", "D",  "CD", "C",  "XC", "L",
+                                             "XL", "X",  "IX", "V",  "IV", "I"};
+        QString s;
+        for (int i = 0; i < 13 && n > 0 && n < 4000; ++i)
+            for (; n >= Values[i]; n -= Values[i])
+                s += QLatin1String(Digits[i]);
+        return s;
+    };
+    auto letters = [](int n) {
+        // a..z, then aa..zz, as word processors count on past z
+        if (n <= 0)
+            return QString();
+        return QString(QChar(u'A' + (n - 1) % 26)).repeated((n - 1) / 26 % 10 + 1);
+    };
+    switch (format) {
+    case 1:
+        return roman(number);
+    case 2:
+        return roman(number).toLower();
+    case 3:
+        return letters(number);
+    case 4:
+        return letters(number).toLower();
+    case 22:
+        return number < 10 && number >= 0 ? "0" + QString::number(number) : QString::number(number);
+    default:
+        return QString::number(number);
+    }
 }
 
 void Parser::StartRunIfNeeded() {
@@ -732,6 +1072,7 @@ void Parser::CommitFont() {
     PendingFont.Name = PendingFont.Name.trimmed();
     if (Fonts.size() < MaxFonts || Fonts.contains(PendingFontNumber))
         Fonts.insert(PendingFontNumber, PendingFont);
+    CachedFont = INT32_MIN;
     // Formats already made may have named this font before it was known.
     FormatOfState.clear();
     HaveRun = false;

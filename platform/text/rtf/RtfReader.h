@@ -8,8 +8,14 @@
 namespace dz {
 
 // Bytes that start with "{\rtf" are read as RTF: what word processors write, with unknown
-// control words and destinations skipped, \'hh decoded in the declared code page, \uN with
-// \ucN, fonts, sizes, styles, colours and alignment. A document that breaks off (unbalanced
+// control words and destinations skipped, \uN with \ucN, fonts, sizes, styles, colours and
+// alignment. \'hh and 8-bit bytes are decoded in the code page of the current font (its \cpg,
+// else its \fcharset: 0 is Windows-1252, 204 Windows-1251, 77 Mac Roman, ...), else in the
+// document's \ansicpg (\mac, \pc, \pca), else in Windows-1251; double-byte code pages read
+// lead and trail bytes as pairs. Text in a symbol font (\fcharset2) is glyph numbers, read as
+// U+F0xx as other word processors do, except in list labels (\listtext, \pntext, kept as
+// text), where a symbol bullet becomes the character it shows (Symbol's 0xB7 is •). Line and
+// paragraph separators (\u8232, \u8233) end a paragraph like \par. A document that breaks off (unbalanced
 // or truncated) keeps what was read up to the break. Anything else, and broken RTF of which
 // nothing could be read, is plain text: decoded as the editor decodes text files (UTF-8 when
 // valid, else Windows-1251) with every lone CR or LF made CR LF, in one default format.

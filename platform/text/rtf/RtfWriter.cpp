@@ -23,8 +23,17 @@ struct Stated {
     bool Italic = false;
     bool Underline = false;
     bool Strike = false;
-    bool Cyrillic = false; // the face's charset lets Windows-1251 bytes stand as \'hh
+    // What the face's character set lets stand as \'hh: Windows-1251 characters in a face of
+    // the Russian set; glyph numbers U+F020..U+F0FF in a symbol face (\fcharset2).
+    enum class Bytes : unsigned char { None, Cyrillic, Symbol };
+    Bytes ByteForm = Bytes::None;
 };
+
+Stated::Bytes ByteFormOf(int charset) {
+    return charset == 204 ? Stated::Bytes::Cyrillic
+           : charset == 2 ? Stated::Bytes::Symbol
+                          : Stated::Bytes::None;
+}
 
 struct FontKey {
     QString Name;
@@ -70,7 +79,7 @@ private:
         }
         Out.append(c);
     }
-    void Char(char16_t c, bool cyrillic, bool fontName = false);
+    void Char(char16_t c, Stated::Bytes bytes, bool fontName = false);
     void SwitchTo(Stated& now, const Stated& want);
     void Alignment(RtfAlignment a);
 };
@@ -97,7 +106,21 @@ void Writer::Hex(unsigned char byte) {
 }
 
 // One character of text (or of a font name, where ';' ends the name and must be escaped).
-void Writer::Char(char16_t c, bool cyrillic, bool fontName) {
+void Writer::Char(char16_t c, Stated::Bytes bytes, bool fontName) {
+    if (bytes == Stated::Bytes::Symbol && !fontName) {
+        // A symbol face reads every byte as a glyph number: characters go as \uN.
+        if (c >= 0xF020 && c <= 0xF0FF) {
+            Hex(static_cast<unsigned char>(c - 0xF000));
+            return;
+        }
+        if (c == '\t') {
+            Word("tab");
+            return;
+        }
+        Word("u", c > 32767 ? int(c) - 65536 : int(c));
+        Hex('?');
+        return;
+    }
     if (c >= 0x20 && c < 0x80) {
         if (c == '\\' || c == '{' || c == '}') {
             Out.append('\\');
@@ -114,7 +137,7 @@ void Writer::Char(char16_t c, bool cyrillic, bool fontName) {
         Word("tab");
         return;
     }
-    if (cyrillic && c >= 0x80) {
+    if (bytes == Stated::Bytes::Cyrillic && c >= 0x80) {
         const int b = UnicodeToCp1251(c);
         if (b >= 0) {
             Hex(static_cast<unsigned char>(b));
@@ -164,7 +187,7 @@ void Writer::BuildTables() {
         s.Italic = f.Italic;
         s.Underline = f.Underline;
         s.Strike = f.StrikeOut;
-        s.Cyrillic = f.FontCharset == 204;
+        s.ByteForm = ByteFormOf(f.FontCharset);
     }
     if (Fonts.empty())
         Fonts.push_back(FontKey{QString(), 204, 0});
@@ -227,7 +250,7 @@ QByteArray Writer::Run() {
         Out.append(' ');
         NeedDelimiter = false;
         for (QChar c : Fonts[i].Name)
-            Char(c.unicode(), Fonts[i].Charset == 204, true);
+            Char(c.unicode(), ByteFormOf(Fonts[i].Charset), true);
         Out.append(";}");
     }
     Out.append("}\r\n{\\colortbl ;");
@@ -261,7 +284,7 @@ QByteArray Writer::Run() {
     auto writeText = [&](int pos, int end) {
         while (pos < end) {
             const char16_t c = chars[pos].unicode();
-            if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029) {
                 pos +=
                     c == u'\r' && pos + 1 < textLength && chars[pos + 1].unicode() == u'\n' ? 2 : 1;
                 Word("par");
@@ -270,7 +293,8 @@ QByteArray Writer::Run() {
                 startParagraph(++paragraph);
                 continue;
             }
-            if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
+            if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}' &&
+                now.ByteForm != Stated::Bytes::Symbol) {
                 // Stretches of plain ASCII go out in one piece.
                 int stop = pos + 1;
                 while (stop < end) {
@@ -288,7 +312,7 @@ QByteArray Writer::Run() {
                 pos = stop;
                 continue;
             }
-            Char(c, now.Cyrillic);
+            Char(c, now.ByteForm);
             ++pos;
         }
         return pos;
