@@ -11,6 +11,7 @@
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
 #include "shared/RecoveryQuestion.h"
+#include "shared/SaveChecks.h"
 #include "recovery/RecoveryService.h"
 #include "texts/RecoveryTexts.h"
 
@@ -48,6 +49,8 @@ void TForm1::OfferRecovery() {
             document->FileName = header.Path.empty() ? Untitled : dz::PathFromNative(header.Path);
             document->SetCaption(header.Path.empty() ? Untitled : DisplayName(document->FileName));
             document->Encoding = static_cast<dz::TextEncoding>(header.Encoding);
+            // A file changed or removed since the record saw it is asked about at the first save.
+            document->DiskIdentity = dz::RecoveredFileIdentity(header.Path, header.FileSize, header.FileMtimeNs);
             ApplyPresets(*document);
             if (document->Journal)
                 document->Journal->BeginLoad();

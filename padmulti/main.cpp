@@ -7,6 +7,7 @@
 #include "resources/ImageList.h"
 #include "shared/CommandLine.h"
 #include "shared/Unit2.h"
+#include "shared/SlowReadTexts.h"
 #include "shared/Unit3.h"
 
 #include <memory>
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     application.setWindowIcon(dz::ProgramIcon());
     // The program ends when its main window closes, whatever else is shown then.
     application.setQuitOnLastWindowClosed(false);
+    // A slow read's progress window speaks the language the menus speak.
+    dz::FollowLanguageInSlowReads();
 
     // argv as the system gave it (Qt has taken its own options out): a file name that is not
     // UTF-8 keeps its bytes.

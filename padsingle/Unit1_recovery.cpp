@@ -15,6 +15,7 @@
 #include "platform/text/rtf/RtfWriter.h"
 #include "presets/Presets.h"
 #include "shared/RecoveryQuestion.h"
+#include "shared/SaveChecks.h"
 #include "recovery/RecoveryService.h"
 #include "recovery/DocumentJournal.h"
 #include "texts/RecoveryTexts.h"
@@ -86,8 +87,11 @@ void TForm1::OfferRecovery() {
                 Recovery->SetAsideDamaged(record.Name);
                 continue;
             }
-            const std::string& path = record.Journal.Header.Path;
+            const dz::recovery::JournalHeader& header = record.Journal.Header;
+            const std::string& path = header.Path;
             FileName = path.empty() ? Untitled : dz::PathFromNative(path);
+            // A file changed or removed since the record saw it is asked about at the first save.
+            DiskIdentity = dz::RecoveredFileIdentity(path, header.FileSize, header.FileMtimeNs);
             setWindowTitle(CaptionFor(FileName));
             memo1->SetModified(true);
             Journal->Adopt(record);

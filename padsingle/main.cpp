@@ -6,6 +6,7 @@
 #include "resources/ImageList.h"
 #include "shared/CommandLine.h"
 #include "shared/Unit2.h"
+#include "shared/SlowReadTexts.h"
 #include "shared/Unit3.h"
 
 #include <cstdio>
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(dz::EditionVersion(edition)));
     application.setWindowIcon(dz::ProgramIcon());
     application.setQuitOnLastWindowClosed(false);
+    // A slow read's progress window speaks the language the menus speak.
+    dz::FollowLanguageInSlowReads();
 
     QStringList files;
     if (const int status = dz::ReadFileArguments(edition, dz::NativeArguments(argc, argv), &files);

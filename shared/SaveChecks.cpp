@@ -5,7 +5,7 @@
 #include "platform/app/Errors.h"
 #include "platform/files/FileIOPaths.h"
 #include "presets/Presets.h"
-#include "texts/SaveTexts.h"
+#include "texts/FileTexts.h"
 
 namespace dz {
 
@@ -18,7 +18,7 @@ QString Shown(const std::string& nativePath) { return PathForDisplay(PathFromNat
 void ConfirmSaveOverChangedFile(QWidget* parent, const QString& fileName, const FileIdentity& known) {
     if (!ChangedSince(known, NativePath(fileName)))
         return;
-    const SaveTexts& texts = SaveTextsFor(Presets.Language);
+    const FileTexts& texts = FileTextsFor(Presets.Language);
     const QString text = QString::fromUtf8(texts.Changed).arg(PathForDisplay(fileName));
     const int answer = Dialogs().Choose(parent, QString::fromUtf8(texts.ChangedCaption), text,
                                         {QString::fromUtf8(texts.Yes), QString::fromUtf8(texts.No)});
@@ -26,8 +26,21 @@ void ConfirmSaveOverChangedFile(QWidget* parent, const QString& fileName, const 
         Abort();
 }
 
+FileIdentity RecoveredFileIdentity(const std::string& path, int64_t size, int64_t mtimeNs) {
+    if (path.empty() || size < 0)
+        return {};
+    const FileIdentity now = CurrentIdentity(path);
+    if (now.Known && int64_t(now.Size) == size &&
+        now.ModifiedSeconds * 1000000000 + now.ModifiedNanoseconds == mtimeNs)
+        return now;
+    FileIdentity gone; // no file has inode 0
+    gone.Known = true;
+    gone.Size = uint64_t(size);
+    return gone;
+}
+
 void ReportInterruptedSaves(QWidget* parent, const std::vector<InterruptedSave>& saves) {
-    const SaveTexts& texts = SaveTextsFor(Presets.Language);
+    const FileTexts& texts = FileTextsFor(Presets.Language);
     for (const InterruptedSave& save : saves) {
         QString text;
         switch (save.Outcome) {

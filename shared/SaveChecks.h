@@ -6,6 +6,8 @@
 #include "platform/files/FileIO.h"
 
 #include <QString>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -18,6 +20,12 @@ namespace dz {
 // command with the silent abort (EAbort), nothing written. Nothing is asked when nothing was
 // known (an untitled document, a pipe).
 void ConfirmSaveOverChangedFile(QWidget* parent, const QString& fileName, const FileIdentity& known);
+
+// The identity a recovered document knows its file by (path: native bytes; size and mtimeNs:
+// the file as the record last saw it loaded or saved, size -1 for none): the file as it now
+// stands while it is still that one, otherwise one that no file matches, so that the first
+// save over a file changed or removed since asks. Nothing known without a file.
+FileIdentity RecoveredFileIdentity(const std::string& path, int64_t size, int64_t mtimeNs);
 
 // Tells what was done for each save in place that a kill or a crash cut off (what
 // ReviewInterruptedSaves returned, run before any document is read), one message each, in the

@@ -14,6 +14,23 @@
 
 namespace dz {
 
+namespace {
+
+std::function<SlowReadTexts()>& InstalledTexts() {
+    static std::function<SlowReadTexts()> texts;
+    return texts;
+}
+
+SlowReadTexts CurrentTexts() {
+    if (const auto& texts = InstalledTexts())
+        return texts();
+    return {QStringLiteral("Reading \"%1\""), QStringLiteral("Cancel")};
+}
+
+} // namespace
+
+void SetSlowReadTexts(std::function<SlowReadTexts()> texts) { InstalledTexts() = std::move(texts); }
+
 void RunSlowReadWithProgress(const SlowWork& work, const QString& label) {
     struct Shared {
         std::atomic<bool> cancelled{false};
@@ -45,8 +62,8 @@ void RunSlowReadWithProgress(const SlowWork& work, const QString& label) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     grace.stop();
     if (!shared->done) {
-        QProgressDialog progress(QObject::tr("Reading \"%1\"").arg(label), QObject::tr("Cancel"), 0, 0,
-                                 QApplication::activeWindow());
+        const SlowReadTexts texts = CurrentTexts();
+        QProgressDialog progress(texts.Reading.arg(label), texts.Cancel, 0, 0, QApplication::activeWindow());
         progress.setWindowTitle(ApplicationTitle());
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(0);

@@ -16,4 +16,13 @@ constexpr std::chrono::milliseconds SlowReadGrace{500};
 // Runs work so; installed as the slow-read runner by the application object.
 void RunSlowReadWithProgress(const SlowWork& work, const QString& label);
 
+// The progress window's texts: Reading with %1 for what is read, and its button's caption.
+struct SlowReadTexts {
+    QString Reading;
+    QString Cancel;
+};
+// Where the progress window takes its texts from each time it comes up, so they follow the
+// program's language; an empty function puts the English ones back.
+void SetSlowReadTexts(std::function<SlowReadTexts()> texts);
+
 } // namespace dz

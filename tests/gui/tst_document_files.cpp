@@ -10,7 +10,10 @@
 #include "PadsingleFixture.h"
 
 #include "padmulti/Unit4.h"
+#include "platform/app/SlowReadProgress.h"
 #include "platform/files/FileIOPaths.h"
+#include "presets/Presets.h"
+#include "shared/SlowReadTexts.h"
 #include "platform/text/edit/TMemo.h"
 
 #include <QApplication>
@@ -38,6 +41,7 @@ public:
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* progress = qobject_cast<QProgressDialog*>(widget); progress && progress->isVisible()) {
                     Seen = true;
+                    Label = progress->labelText();
                     if (auto* button = progress->findChild<QPushButton*>(); button && press)
                         button->click();
                 }
@@ -45,6 +49,7 @@ public:
         timer_.start(50);
     }
     bool Seen = false;
+    QString Label;
 
 private:
     QTimer timer_;
@@ -122,11 +127,15 @@ private slots:
         // A pipe that sends nothing can only be cancelled; an endless device ends at the bound
         // (a slow machine may show the progress window meanwhile).
         CancelWhenShown cancel(what == "pipe with a writer");
+        // The progress window speaks the program's language (padsingle's rows in Russian).
+        dz::FollowLanguageInSlowReads();
+        const QString reading = program == "padsingle" ? QString("Чтение «") : QString("Reading \"");
         QStringList errors;
         if (program == "padmulti") {
             PresetsSandbox presets;
             dz::ScriptedDialogs dialogs;
             auto frame = StartFrame();
+            dz::Presets.Language = "english";
             const int windows = frame->Documents().size();
             dz::TApplication::Guard([&] { frame->OpenDocument(c.Path); });
             errors = dialogs.Errors();
@@ -145,6 +154,7 @@ private slots:
         } else {
             PadsingleSandbox sandbox;
             auto form = sandbox.Start();
+            dz::Presets.Language = "russian";
             dz::TApplication::Guard([&] { form->OpenDocument(c.Path); });
             errors = sandbox.Dialogs.Errors();
             if (loads) {
@@ -160,8 +170,11 @@ private slots:
         }
         if (c.WriterFd >= 0)
             ::close(c.WriterFd);
-        if (what == "pipe with a writer")
+        dz::SetSlowReadTexts({});
+        if (what == "pipe with a writer") {
             QVERIFY(cancel.Seen); // the window kept answering while the read waited
+            QVERIFY2(cancel.Label.startsWith(reading), qPrintable(cancel.Label));
+        }
         QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error.arg(dz::PathForDisplay(c.Path))});
         if (loads) // saved to the very file it came from, not to a second one beside it
             QCOMPARE(Listing(folder.path()).size(), before.size());

@@ -285,6 +285,14 @@ private slots:
         TForm4* recovered = DocumentNamed(*frame, "doc.txt");
         QVERIFY(recovered);
         QCOMPARE(recovered->Memo1->Text(), u"typed first line\r\nsecond line");
+        // The first save over the file another program changed asks first; No writes nothing.
+        const QByteArray theirs = PresetsSandbox::Read(doc);
+        dialogs.ChooseAnswers = {1};
+        frame->ClientArea->setActiveSubWindow(recovered);
+        dz::TApplication::Guard([&] { frame->Save1Click(); });
+        QCOMPARE(dialogs.Asked.size(), size_t(2));
+        QVERIFY(dialogs.Asked.back().Text.contains("changed or removed by another program"));
+        QCOMPARE(PresetsSandbox::Read(doc), theirs);
         for (TForm4* each : frame->Documents())
             each->Memo1->SetModified(false);
         frame.reset();

@@ -144,6 +144,13 @@ private slots:
         QTextCursor cursor(form->memo1->document());
         cursor.setPosition(15); // inside "bold"
         QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+        // The first save over the file another program changed asks first; No writes nothing.
+        const QByteArray theirs = PadsingleSandbox::Read(doc);
+        dialogs.ChooseAnswers = {1};
+        dz::TApplication::Guard([&] { form->Save1Click(); });
+        QCOMPARE(dialogs.Asked.size(), size_t(2));
+        QVERIFY(dialogs.Asked.back().Text.contains("changed or removed by another program"));
+        QCOMPARE(PadsingleSandbox::Read(doc), theirs);
         form->memo1->SetModified(false);
         form.reset();
         qunsetenv("XDG_STATE_HOME");

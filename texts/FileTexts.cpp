@@ -1,10 +1,12 @@
-#include "texts/SaveTexts.h"
+#include "texts/FileTexts.h"
 
 namespace dz {
 
 namespace {
 
-const SaveTexts English = {
+const FileTexts English = {
+    "Reading \"%1\"",
+    "Cancel",
     "Confirm",
     "The file \"%1\" has been changed or removed by another program since it was opened or last saved.\n\n"
     "Do you want to save it anyway?",
@@ -16,7 +18,9 @@ const SaveTexts English = {
     " The new contents are kept in \"%1\".",
 };
 
-const SaveTexts Russian = {
+const FileTexts Russian = {
+    "Чтение «%1»",
+    "Отмена",
     "Подтверждение",
     "Файл «%1» изменён или удалён другой программой после того, как был открыт или сохранён в последний раз.\n\n"
     "Всё равно сохранить его?",
@@ -30,6 +34,6 @@ const SaveTexts Russian = {
 
 } // namespace
 
-const SaveTexts& SaveTextsFor(const std::string& language) { return language == "russian" ? Russian : English; }
+const FileTexts& FileTextsFor(const std::string& language) { return language == "russian" ? Russian : English; }
 
 } // namespace dz

@@ -1,14 +1,17 @@
 #pragma once
-// The texts of saving beyond the save question, in English and Russian: the question asked
-// before a save writes over a file that another program changed, replaced or removed since it
-// was opened or last saved, and the messages at start about saves in place that were cut off.
-// UTF-8; %1, %2... are filled in by the caller.
+// The texts of reading and saving files beyond the save question, in English and Russian: the
+// progress window of a slow read, the question asked before a save writes over a file that
+// another program changed, replaced or removed since it was opened or last saved, and the
+// messages at start about saves in place that were cut off. UTF-8; %1, %2... are filled in by
+// the caller.
 
 #include <string>
 
 namespace dz {
 
-struct SaveTexts {
+struct FileTexts {
+    const char* Reading;        // %1 the file: the progress window of a slow read
+    const char* CancelReading;  // its button
     const char* ChangedCaption; // the question's caption
     const char* Changed;        // %1 the file
     const char* Yes;            // the two buttons, with their access keys
@@ -20,6 +23,6 @@ struct SaveTexts {
 };
 
 // The table for a language setting: Russian for "russian", English for anything else.
-const SaveTexts& SaveTextsFor(const std::string& language);
+const FileTexts& FileTextsFor(const std::string& language);
 
 } // namespace dz
