@@ -23,7 +23,6 @@ public:
     void Start(QWidget* view, QWidget* frame);
     // Gives every window back to the window it belonged to.
     void Stop();
-    bool Running() const { return view_ != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

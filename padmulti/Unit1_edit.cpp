@@ -55,7 +55,7 @@ void TForm1::Goto1Click() {
     dz::Goto_dialog->Target = [this]() -> dz::TCustomMemo* { return ActiveMemo(*this); };
     // Shown as a form is shown: made visible and brought to the front (and kept above the
     // frame while shown); its field keeps its text.
-    dz::Goto_dialog->ShowAbove(this);
+    dz::ShowAbove(dz::Goto_dialog, this); // modeless, kept above the frame
 }
 
 void TForm1::FindDialog1Find(dz::TFindDialog* Sender) {

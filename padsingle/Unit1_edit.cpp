@@ -30,7 +30,7 @@ void TForm1::Goto1Click() {
     dz::Goto_dialog->Target = [this]() -> dz::TCustomMemo* { return memo1; };
     // This edition tells "no such line" in English whatever the language.
     dz::Goto_dialog->MessageFollowsLanguage = false;
-    dz::Goto_dialog->ShowAbove(this);
+    dz::ShowAbove(dz::Goto_dialog, this); // modeless, kept above the window
 }
 
 void TForm1::FindDialog1Find(dz::TFindDialog* Sender) {

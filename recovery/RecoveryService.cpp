@@ -1,5 +1,6 @@
 #include "recovery/RecoveryService.h"
 
+#include "platform/files/FileIO.h"
 #include "platform/files/FileIOPaths.h"
 #include "platform/files/TextLoader.h"
 #include "recovery/RecoveryFolder.h"
@@ -44,16 +45,7 @@ bool ReadPlainFile(const std::string& path, std::string& bytes, int64_t maxBytes
               (size < 0 || (st.st_size == size && MtimeNs(st) == mtimeNs));
     if (ok) {
         bytes.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        ok = done == bytes.size();
+        ok = dz::ReadUpTo(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
     }
     ::close(fd);
     return ok;

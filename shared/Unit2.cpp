@@ -73,8 +73,6 @@ TGoto_dialog::~TGoto_dialog() {
         Goto_dialog = nullptr;
 }
 
-void TGoto_dialog::ShowAbove(QWidget* owner) { dz::ShowAbove(this, owner); }
-
 void TGoto_dialog::PlaceOnScreen() {
     // padsingle's place was given at creation; its outer size needs the frame.
     if (Edition == TEdition::Padsingle)

@@ -29,9 +29,6 @@ public:
     QLineEdit* Edit1;
     QPushButton* Button1;
 
-    // Shows the dialog modeless in front, kept above owner (the main window) while shown.
-    void ShowAbove(QWidget* owner);
-
     // Ok: hides the dialog, converts Edit1's text to a line number (a conversion error is
     // raised) and puts the caret of the target text area at the start of that line.
     void Button1Click();

@@ -269,6 +269,21 @@ int IoErrorCodeFor(int errnoValue, const std::string& path) {
     return IoErrorCodeFromErrno(errnoValue);
 }
 
+ssize_t ReadUpTo(int fd, char* data, size_t size) {
+    size_t used = 0;
+    while (used < size) {
+        const ssize_t n = ::read(fd, data + used, size - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        used += size_t(n);
+    }
+    return ssize_t(used);
+}
+
 FileResult TryReadWholeFile(const std::string& path, std::string& bytes) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid())
@@ -284,17 +299,13 @@ FileResult TryReadWholeFile(const std::string& path, std::string& bytes) {
     result.resize(capacity);
     size_t used = 0;
     for (;;) {
-        if (used == result.size())
-            result.resize(result.size() * 2);
-        ssize_t n = ::read(fd.Get(), result.data() + used, result.size() - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = ReadUpTo(fd.Get(), result.data() + used, result.size() - used);
+        if (n < 0)
             return Failed(FileStep::Read, errno);
-        }
-        if (n == 0)
-            break;
         used += size_t(n);
+        if (used < result.size())
+            break; // the end came before the buffer was full
+        result.resize(result.size() * 2);
     }
     result.resize(used);
     bytes.swap(result);
@@ -311,19 +322,10 @@ FileResult TryReadRegularFile(const std::string& path, std::string& bytes, size_
     if (!S_ISREG(st.st_mode))
         return Failed(FileStep::Open, S_ISDIR(st.st_mode) ? EISDIR : ENOTREGULAR);
     std::string result(std::min<size_t>(maxBytes, size_t(st.st_size)), '\0');
-    size_t used = 0;
-    while (used < result.size()) {
-        ssize_t n = ::read(fd.Get(), result.data() + used, result.size() - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return Failed(FileStep::Read, errno);
-        }
-        if (n == 0)
-            break; // shrunk meanwhile
-        used += size_t(n);
-    }
-    result.resize(used);
+    const ssize_t used = ReadUpTo(fd.Get(), result.data(), result.size());
+    if (used < 0)
+        return Failed(FileStep::Read, errno);
+    result.resize(size_t(used)); // shorter when it shrank meanwhile
     bytes.swap(result);
     return {};
 }

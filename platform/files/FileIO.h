@@ -70,6 +70,9 @@ struct FileResult {
     explicit operator bool() const { return FailedAt == FileStep::None; }
 };
 FileResult TryReadWholeFile(const std::string& path, std::string& bytes);
+// Reads from the descriptor's offset into data until size bytes are in or the file ends
+// (retrying after signals); returns how many came, or -1 with errno set.
+ssize_t ReadUpTo(int fd, char* data, size_t size);
 // Reads at most maxBytes from the start of a regular file. The open never waits (a pipe
 // without a writer) and anything but a regular file, a directory included, fails at Open
 // with ENOTREGULAR: a device would be read without end, a pipe would block.
