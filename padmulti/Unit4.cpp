@@ -26,8 +26,7 @@ dz::TextEncoding LoadTextIntoMemo(dz::TMemo& memo, const QString& fullPath, dz::
     dz::LoadedText loaded = dz::LoadTextFile(fullPath, memo.Capacity());
     if (identity)
         *identity = loaded.Identity;
-    // Comparing lengths first spares a copy of a large text that is bound to differ.
-    if (static_cast<size_t>(memo.TextLength()) != loaded.Text.size() || memo.Text() != loaded.Text)
+    if (!memo.HoldsText(loaded.Text))
         memo.SetText(std::move(loaded.Text));
     return loaded.Encoding;
 }

@@ -205,7 +205,7 @@ RecoveryFailure RecoveryService::RebuildText(const Record& record, std::u16strin
             MtimeNs(st) != h.BaseMtimeNs)
             return RecoveryFailure::BaseChanged;
         try {
-            text = LoadTextFile(dz::PathFromNative(base)).Text;
+            text = LoadTextFile(dz::PathFromNative(base)).Text.Text();
         } catch (...) {
             return RecoveryFailure::BaseChanged;
         }

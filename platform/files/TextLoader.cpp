@@ -4,7 +4,7 @@
 #include "platform/files/FileIOPaths.h"
 
 #include "platform/app/Errors.h"
-#include "platform/files/HugePages.h"
+#include "platform/files/MappedFile.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -78,19 +78,29 @@ size_t Utf8Cut(const char* data, size_t size) {
     return size; // not a sequence we could complete; validation decides
 }
 
-// Writes decoded text into a range of the text's buffer with every line break made CR LF. A
-// CR at the very end of a piece is held back until the next piece shows whether an LF
-// follows it. Writing past the range's end (the file changed between the passes) is a read
-// error, never an overrun.
+// Writes decoded text into a store with every line break made CR LF. A CR at the very end of
+// a piece is held back until the next piece shows whether an LF follows it. More units than
+// the first pass counted (the file changed between the passes) is a read error, never an
+// overrun.
 struct Normaliser {
-    char16_t* Out;
-    char16_t* End;
+    TextStore& Text;
+    size_t Limit;  // units the first pass counted
+    size_t Count = 0;
     bool PendingCr = false;
+    std::vector<char16_t> Buffer = std::vector<char16_t>(size_t(1) << 15);
+    size_t Used = 0;
 
+    void Flush() {
+        Text.AppendUnits(Buffer.data(), Used);
+        Used = 0;
+    }
     void Put(char16_t c) {
-        if (Out == End)
+        if (Count == Limit)
             throw EReadError();
-        *Out++ = c;
+        if (Used == Buffer.size())
+            Flush();
+        Buffer[Used++] = c;
+        ++Count;
     }
     void PutBreak() {
         Put(u'\r');
@@ -108,18 +118,20 @@ struct Normaliser {
 #ifdef __SSE2__
             // Eight characters at a time while no line break is among them and there is room.
             const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n');
-            while (n - i >= 8 && End - Out >= 8) {
+            while (n - i >= 8 && Buffer.size() - Used >= 8 && Limit - Count >= 8) {
                 const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
                 const int breaks = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chars, cr), _mm_cmpeq_epi16(chars, lf)));
                 if (breaks) {
                     const int k = __builtin_ctz(static_cast<unsigned>(breaks)) / 2;
-                    std::memcpy(Out, p + i, k * sizeof(char16_t));
-                    Out += k;
+                    std::memcpy(Buffer.data() + Used, p + i, k * sizeof(char16_t));
+                    Used += k;
+                    Count += k;
                     i += k;
                     break;
                 }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), chars);
-                Out += 8;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(Buffer.data() + Used), chars);
+                Used += 8;
+                Count += 8;
                 i += 8;
             }
             if (i >= n)
@@ -141,12 +153,56 @@ struct Normaliser {
             }
         }
     }
+    // Characters that are the file's bytes as they stand, borrowed from a mapping of it.
+    void Borrow(const uint8_t* chars, size_t n) {
+        Finish();
+        Flush();
+        if (n > Limit - Count)
+            throw EReadError();
+        Text.AppendBorrowed(chars, static_cast<int>(n));
+        Count += n;
+    }
     void Finish() {
         if (PendingCr)
             PutBreak();
         PendingCr = false;
     }
+    void End() {
+        Finish();
+        Flush();
+        if (Count != Limit)
+            throw EReadError(); // the file changed between the passes
+    }
 };
+
+// Whether bytes read as text are themselves: ASCII, and every line break a CR LF pair within
+// them (none cut at either end).
+bool ReadsAsItself(const unsigned char* p, size_t n) {
+    if (n == 0)
+        return true;
+    if (p[0] == '\n' || p[n - 1] == '\r')
+        return false;
+    size_t i = 0;
+#ifdef __SSE2__
+    // A byte with its top bit set, or a CR and the byte after it not being a CR LF pair.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    __m128i bad = _mm_setzero_si128();
+    for (; i + 17 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        bad = _mm_or_si128(bad, _mm_or_si128(v, _mm_xor_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf))));
+    }
+    if (_mm_movemask_epi8(bad))
+        return false;
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c >= 0x80 || (c == '\r' && (i + 1 >= n || p[i + 1] != '\n')) ||
+            (c == '\n' && (i == 0 || p[i - 1] != '\r')))
+            return false;
+    }
+    return true;
+}
 
 // Counts the units a run of bytes gives once decoded with every line break made CR LF: in
 // UTF-8 every byte but a continuation byte gives one, a four-byte lead one more (a surrogate
@@ -246,32 +302,59 @@ void MeasurePart(int fd, size_t chunkBytes, int maxLength, Part& part) {
 }
 
 // The second pass over a part: decodes its bytes (known to be valid in the encoding) into
-// [out, end), which must come out exactly filled.
-void DecodePart(int fd, TextEncoding encoding, size_t chunkBytes, const Part& part, char16_t* out, char16_t* end) {
+// text, which must come out with exactly units characters. With a mapping of the file,
+// stretches that read as themselves are borrowed from it instead of copied.
+void DecodePart(int fd, TextEncoding encoding, size_t chunkBytes, const Part& part, size_t units,
+                const MappedFile* mapping, TextStore& text) {
     std::vector<char> bytes(chunkBytes + 4);
     std::vector<char16_t> decoded(chunkBytes + 4);
-    Normaliser normaliser{out, end};
+    Normaliser normaliser{text, units};
     const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+    auto decode = [&](const char* p, size_t n) {
+        const size_t got = utf16 ? DecodeUtf16Into(p, n, encoding == TextEncoding::Utf16BE, decoded.data())
+                           : encoding == TextEncoding::Utf8 ? DecodeUtf8Into(p, n, decoded.data())
+                                                            : DecodeCp1251Into(p, n, decoded.data());
+        normaliser.Append(decoded.data(), got);
+    };
     size_t carry = 0; // bytes of an unfinished sequence from the previous chunk
     for (size_t at = part.Begin; at < part.End;) {
         const size_t got = ReadAt(fd, bytes.data() + carry, std::min(chunkBytes, part.End - at), at);
         const size_t have = carry + got;
+        const size_t offset = at - carry; // of bytes[0] in the file
         at += got;
         const bool last = at >= part.End;
         size_t use = encoding == TextEncoding::Utf8 && !last ? Utf8Cut(bytes.data(), have) : have;
         if (utf16)
             use = have & ~size_t(1); // whole units; an odd byte waits for the next chunk
-        const size_t n = utf16 ? DecodeUtf16Into(bytes.data(), use, encoding == TextEncoding::Utf16BE, decoded.data())
-                         : encoding == TextEncoding::Utf8 ? DecodeUtf8Into(bytes.data(), use, decoded.data())
-                                                          : DecodeCp1251Into(bytes.data(), use, decoded.data());
-        normaliser.Append(decoded.data(), n);
+        if (mapping && !utf16 && offset + use <= mapping->Size()) {
+            // Stretches of about a block, ended after a line end where there is one near.
+            const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+            for (size_t i = 0; i < use;) {
+                size_t j = std::min(use, i + size_t(TextStore::BlockChars));
+                if (j < use) {
+                    for (size_t k = j; k > j - 4096; --k)
+                        if (u[k - 1] == '\n') {
+                            j = k;
+                            break;
+                        }
+                }
+                if (ReadsAsItself(u + i, j - i)) {
+                    normaliser.Borrow(mapping->Data() + offset + i, j - i);
+                } else {
+                    if (j < use && encoding == TextEncoding::Utf8)
+                        j = i + Utf8Cut(bytes.data() + i, j - i);
+                    decode(bytes.data() + i, j - i);
+                }
+                i = j;
+            }
+        } else {
+            decode(bytes.data(), use);
+        }
         carry = have - use;
         if (carry)
             std::copy(bytes.begin() + use, bytes.begin() + have, bytes.begin());
     }
-    normaliser.Finish();
-    if (normaliser.Out != end)
-        throw EReadError(); // the file changed between the passes
+    normaliser.End();
 }
 
 // Where the file may be cut in two near its middle: just after an LF, or failing that before
@@ -317,38 +400,14 @@ void ForEachPart(size_t count, Fn&& fn) {
             std::rethrow_exception(e);
 }
 
-// Reserves the text's buffer at exactly units characters plus a little room for the first
-// edits, and gives it its length. Fresh memory is costly to touch first (the system zeroes
-// each page, and on a virtual machine the host backs it): the pages are asked for ahead, on
-// two threads, before the buffer is filled.
-void Size(std::u16string& out, size_t units) {
-    out.clear();
-    out.reserve(units + std::min<size_t>(units / 64, 1 << 20) + 4096);
-    AdviseHugePages(out);
-#ifdef __linux__
-    constexpr int PopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14
-    const size_t page = 4096;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(out.data()) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(out.data() + units)) & ~(page - 1);
-    if (units >= DefaultSplitBytes && end > begin) {
-        const uintptr_t middle = (begin + (end - begin) / 2) & ~(page - 1);
-        const uintptr_t from[2] = {begin, middle}, to[2] = {middle, end};
-        // Only a hint: where the system cannot, the pages come as the text is written.
-        ForEachPart(2, [&](size_t k) {
-            ::madvise(reinterpret_cast<void*>(from[k]), to[k] - from[k], PopulateWrite);
-        });
-    }
-#endif
-    out.resize(units);
-}
-
 } // namespace
 
 LoadedText LoadTextFile(const QString& path, int maxLength) {
     return detail::LoadTextFileInChunks(path, maxLength, DefaultChunkBytes, DefaultSplitBytes);
 }
 
-LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes, size_t splitBytes) {
+LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes, size_t splitBytes,
+                                        size_t mapBytes) {
     chunkBytes = std::max<size_t>(chunkBytes, 4); // room for one whole UTF-8 sequence
     // The path's bytes as the system gave them (see FileIOPaths.h), not Qt's spelling.
     const QString fullPath = AbsoluteNativePath(path);
@@ -415,8 +474,8 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
         const size_t total = units + lone;
         if (total > static_cast<size_t>(maxLength))
             throw EOutOfResources("Text exceeds memo capacity");
-        Size(result.Text, total);
-        DecodePart(file.Fd(), result.Encoding, chunkBytes, whole, result.Text.data(), result.Text.data() + total);
+        DecodePart(file.Fd(), result.Encoding, chunkBytes, whole, total, nullptr, result.Text);
+        result.Text.Release();
         return result;
     }
 
@@ -443,11 +502,19 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
     const size_t units = starts.back();
     if (units > static_cast<size_t>(maxLength))
         throw EOutOfResources("Text exceeds memo capacity");
-    Size(result.Text, units);
-    char16_t* const text = result.Text.data();
+    // A large regular file is read where it lies, through a guarded mapping.
+    std::shared_ptr<const MappedFile> mapping;
+    if (size >= mapBytes && result.Identity.Known)
+        mapping = MappedFile::Map(fd, size);
+    std::vector<TextStore> texts(parts.size());
     ForEachPart(parts.size(), [&](size_t k) {
-        DecodePart(fd, result.Encoding, chunkBytes, parts[k], text + starts[k], text + starts[k + 1]);
+        DecodePart(fd, result.Encoding, chunkBytes, parts[k], starts[k + 1] - starts[k], mapping.get(), texts[k]);
     });
+    for (TextStore& text : texts)
+        result.Text.Append(std::move(text));
+    result.Text.Release(); // the room of the blocks each part ended with
+    if (mapping)
+        result.Text.Keep(mapping);
     return result;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Reading a document file into the text a TMemo holds: the bytes decoded (UTF-8 when the
 // whole file is valid UTF-8, otherwise Windows-1251) and every line break made CR LF. The file
-// is read twice in chunks (measured, then decoded straight into a buffer of the text's exact
-// size), so a large file never sits in memory twice.
+// is read twice in chunks (measured, then decoded into the text's blocks), so a large file
+// never sits in memory twice; a large one's stretches that read as themselves are not copied
+// at all but borrowed from a guarded mapping of the file.
 
 #include "platform/files/FileIdentity.h"
 #include "platform/files/TextCodec.h"
+#include "platform/text/TextStore.h"
 
 #include <QString>
 #include <cstddef>
@@ -13,11 +15,12 @@
 
 namespace dz {
 
-// The most characters the plain text area holds, unless it is given another capacity.
-constexpr int PlainTextCapacity = 0x1FFFFFFF;
+// The most characters the plain text area holds, unless it is given another capacity: what
+// 32-bit positions address, less a little room for arithmetic just past the end.
+constexpr int PlainTextCapacity = 2147483632;
 
 struct LoadedText {
-    std::u16string Text;
+    TextStore Text;
     TextEncoding Encoding = TextEncoding::Utf8;
     FileIdentity Identity; // the file as it was opened (not Known for a pipe or device)
 };
@@ -31,6 +34,9 @@ LoadedText LoadTextFile(const QString& path, int maxLength = PlainTextCapacity);
 
 // The file is read in chunks of this many bytes.
 constexpr size_t DefaultChunkBytes = 1 << 20;
+// A regular file of at least this many bytes is read through a guarded mapping (MappedFile.h):
+// stretches of it that read as themselves (ASCII with CR LF line ends) are not copied.
+constexpr size_t DefaultMapBytes = size_t(1) << 20;
 // A file of at least this many bytes is cut in two near its middle (at a line end where
 // there is one), and the halves are measured and decoded side by side on two threads.
 constexpr size_t DefaultSplitBytes = size_t(4) << 20;
@@ -39,7 +45,8 @@ namespace detail {
 // LoadTextFile with the chunk size given (at least 4) and the size from which the file is cut
 // in two, so tests can put a seam anywhere.
 LoadedText LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes,
-                                size_t splitBytes = DefaultSplitBytes);
+                                size_t splitBytes = DefaultSplitBytes,
+                                size_t mapBytes = DefaultMapBytes);
 } // namespace detail
 
 } // namespace dz

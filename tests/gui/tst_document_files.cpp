@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
@@ -274,6 +275,50 @@ private slots:
                   [&form] { dz::TApplication::Guard([&] { form->Save1Click(); }); }, sandbox.Dialogs);
             form->memo1->SetModified(false);
         }
+    }
+
+    // A large file's text is read straight from the file where the system allows it: another
+    // program cutting the file short or writing into it afterwards changes nothing of the
+    // text (and never stops the program), and the save asks as for any changed file.
+    void AMappedFileChangedUnderTheTextKeepsIt_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("rewritten in place") << "rewritten in place";
+    }
+    void AMappedFileChangedUnderTheTextKeepsIt() {
+        QFETCH(QString, change);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("big.txt");
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 3 * (1 << 20); ++i)
+            bytes += "line " + QByteArray::number(i) + " of a file read where it lies\r\n";
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        PresetsSandbox presets;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartFrame();
+        frame->OpenDocument(path);
+        TForm4* document = frame->ActiveDocument();
+        const std::u16string loaded = QString::fromLatin1(bytes).toStdU16String();
+        QVERIFY(document->Memo1->Text() == loaded);
+        // Another program, which waits until the text no longer depends on the file.
+        const QString command = change == "truncated" ? QString(": > '%1'").arg(path)
+                                                      : QString("printf 'their text' 1<> '%1'").arg(path);
+        QCOMPARE(QProcess::execute("sh", {"-c", command}), 0);
+        QVERIFY(document->Memo1->Text() == loaded);
+        QCOMPARE(document->Memo1->LinesCount(), int(bytes.count('\n')));
+        document->Memo1->ReplaceSel(u"x", true);
+        dialogs.ChooseAnswers.push_back(1); // No: the other program's file stays
+        dz::TApplication::Guard([&] { frame->Save1Click(); });
+        QCOMPARE(int(dialogs.Asked.size()), 1);
+        QVERIFY(dialogs.Asked.back().Text.contains("changed or removed by another program"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().left(10), change == "truncated" ? QByteArray() : QByteArray("their text"));
+        document->Memo1->SetModified(false);
     }
 };
 

@@ -57,7 +57,7 @@ TEST(EditLoader, DecodesAndMakesEveryLineBreakCrLf) {
     };
     for (const Case& c : cases) {
         const LoadedText loaded = LoadTextFile(Write(dir, c.Bytes));
-        EXPECT_EQ(loaded.Text, c.Text) << c.Name;
+        EXPECT_EQ(loaded.Text.Text(), c.Text) << c.Name;
         EXPECT_EQ(loaded.Encoding, c.Encoding) << c.Name;
     }
 }
@@ -77,7 +77,7 @@ TEST(EditLoader, SeamsBetweenChunksLoseNothing) {
             const LoadedText loaded =
                 detail::LoadTextFileInChunks(Write(dir, bytes), PlainTextCapacity, Chunk);
             EXPECT_EQ(loaded.Encoding, TextEncoding::Utf8);
-            EXPECT_EQ(loaded.Text, U(bytes));
+            EXPECT_EQ(loaded.Text.Text(), U(bytes));
         }
     }
     for (size_t before = 0; before < Chunk; ++before) {
@@ -86,7 +86,7 @@ TEST(EditLoader, SeamsBetweenChunksLoseNothing) {
         const LoadedText loaded =
             detail::LoadTextFileInChunks(Write(dir, bytes), PlainTextCapacity, Chunk);
         EXPECT_EQ(loaded.Encoding, TextEncoding::Windows1251);
-        EXPECT_EQ(loaded.Text,
+        EXPECT_EQ(loaded.Text.Text(),
                   std::u16string(before, u'a') + u"\r\n" + std::u16string(Chunk, u'b') + u"\u044F");
     }
     // The real chunk size: a sequence straddling the first seam.
@@ -94,7 +94,7 @@ TEST(EditLoader, SeamsBetweenChunksLoseNothing) {
     bytes += "\xd0\x9f\r\n";
     const LoadedText loaded = LoadTextFile(Write(dir, bytes));
     ASSERT_EQ(loaded.Encoding, TextEncoding::Utf8);
-    EXPECT_EQ(loaded.Text.substr(DefaultChunkBytes - 2), u"a\u041F\r\n");
+    EXPECT_EQ(loaded.Text.Copy(DefaultChunkBytes - 2, 4), u"a\u041F\r\n");
 }
 
 TEST(EditLoader, MemoryIsWhatTheTextNeeds) {
@@ -107,8 +107,8 @@ TEST(EditLoader, MemoryIsWhatTheTextNeeds) {
             bytes += i % 50 == 49 ? std::string("\n") : unit;
         const LoadedText loaded = LoadTextFile(Write(dir, bytes));
         ASSERT_EQ(loaded.Encoding, TextEncoding::Utf8);
-        const size_t size = loaded.Text.size();
-        EXPECT_LE(loaded.Text.capacity(), size + size / 10) << unit.size() << "-byte characters";
+        const size_t size = loaded.Text.Length();
+        EXPECT_LE(loaded.Text.OwnedBytes(), 2 * (size + size / 10)) << unit.size() << "-byte characters";
     }
 }
 
@@ -158,7 +158,7 @@ TEST(EditLoader, ErrorsNameTheFullPath) {
     } catch (const EOutOfResources& e) {
         EXPECT_EQ(e.Message(), "Text exceeds memo capacity");
     }
-    EXPECT_EQ(LoadTextFile(big, 1000).Text.size(), 1000u);
+    EXPECT_EQ(LoadTextFile(big, 1000).Text.Length(), 1000);
 }
 
 // Pipes and devices: opening never waits for a writer, a stream that cannot seek is read
@@ -167,7 +167,7 @@ TEST(EditLoader, PipesAndDevicesLoadWithoutHanging) {
     QTemporaryDir dir;
     const std::string fifo = dir.filePath("fifo").toStdString();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_TRUE(LoadTextFile(QString::fromStdString(fifo)).Text.empty()); // nobody writes
+    EXPECT_TRUE(LoadTextFile(QString::fromStdString(fifo)).Text.Length() == 0); // nobody writes
 
     // A pipe that has been written and closed, as a shell's <(command) gives it.
     int ends[2];
@@ -177,7 +177,7 @@ TEST(EditLoader, PipesAndDevicesLoadWithoutHanging) {
     ::close(ends[1]);
     const LoadedText piped = LoadTextFile(QString("/proc/self/fd/%1").arg(ends[0]));
     ::close(ends[0]);
-    EXPECT_EQ(piped.Text, U("one\r\ntwo \xD0\x96\r\n"));
+    EXPECT_EQ(piped.Text.Text(), U("one\r\ntwo \xD0\x96\r\n"));
 
     EXPECT_THROW(LoadTextFile("/dev/zero", 1000), EOutOfResources);
 }
@@ -218,12 +218,12 @@ TEST(EditLoader, AFileCutInTwoLoadsAsOneWhole) {
         for (size_t chunk : {size_t(4), size_t(7), DefaultChunkBytes}) {
             const LoadedText halves = detail::LoadTextFileInChunks(path, PlainTextCapacity, chunk, 1);
             EXPECT_EQ(halves.Encoding, whole.Encoding) << "chunk " << chunk;
-            EXPECT_EQ(halves.Text, whole.Text) << "chunk " << chunk;
+            EXPECT_EQ(halves.Text.Text(), whole.Text.Text()) << "chunk " << chunk;
         }
     }
     // And against the text spelled out: every LF alone made CR LF.
     std::u16string expected;
     for (char c : lines)
         expected += c == '\n' && (expected.empty() || expected.back() != u'\r') ? std::u16string(u"\r\n") : std::u16string(1, char16_t(c));
-    EXPECT_EQ(detail::LoadTextFileInChunks(Write(dir, lines), PlainTextCapacity, 16, 1).Text, expected);
+    EXPECT_EQ(detail::LoadTextFileInChunks(Write(dir, lines), PlainTextCapacity, 16, 1).Text.Text(), expected);
 }

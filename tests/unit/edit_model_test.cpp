@@ -355,7 +355,15 @@ TEST(EditModel, AgreesWithBruteForceOverRandomEdits) {
             ref.ShapeWhole = 40;
         }
         ref.Text = RandomText(rng, dense ? 8000 : 300, dense);
-        model.SetText(std::u16string(ref.Text));
+        if (seed % 2 == 0) {
+            // Blocks of a few characters: lines and edits across their seams, and blocks
+            // widened by the characters that need two bytes.
+            TextStore store(8 + static_cast<int>(seed));
+            store.Assign(ref.Text);
+            model.SetText(std::move(store));
+        } else {
+            model.SetText(std::u16string(ref.Text));
+        }
         if (!sliced)
             ExpectSame(model, ref, "load, seed " + std::to_string(seed));
 

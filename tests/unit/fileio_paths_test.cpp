@@ -49,7 +49,7 @@ TEST(FileIOPaths, AFileNamedInLatin1IsFoundFromArgumentsAndDialogs) {
     EXPECT_EQ(NativePath(NativeFolderOf(PathFromNative("caf\xE9/x.txt"))), dir + "/caf\xE9");
     EXPECT_EQ(NativeFolderOf(QStringLiteral("/notes.txt")), QStringLiteral("/"));
     EXPECT_TRUE(NativePathExists(fromArgument));
-    EXPECT_EQ(LoadTextFile(fromArgument).Text, u"bonjour\r\n");
+    EXPECT_EQ(LoadTextFile(fromArgument).Text.Text(), u"bonjour\r\n");
     ASSERT_EQ(chdir("/"), 0);
 
     const QString asQtSpellsIt = QString::fromUtf8(dir.c_str()) + QString::fromUtf8("/caf\xEF\xBF\xBD.txt");

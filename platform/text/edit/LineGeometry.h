@@ -13,7 +13,7 @@
 // the checkpoints before it; those after it are built again only when asked for. The layouts
 // of the shaped runs used last are kept too.
 
-#include "platform/text/edit/TextStore.h"
+#include "platform/text/TextStore.h"
 #include "platform/text/edit/WrapEngine.h"
 
 #include <cstdint>

@@ -131,6 +131,13 @@ std::u16string TMemo::Text() const { return d->Model.Text(); }
 void TMemo::SetText(const std::u16string& text) { SetText(std::u16string(text)); }
 
 void TMemo::SetText(std::u16string&& text) {
+    TextStore store;
+    store.Assign(text);
+    text = std::u16string();
+    SetText(std::move(store));
+}
+
+void TMemo::SetText(TextStore&& text) {
     d->Editor.SetText(std::move(text));
     d->DesiredX = -1;
     d->TopHard = d->TopSub = 0;
@@ -143,6 +150,8 @@ void TMemo::SetText(std::u16string&& text) {
 }
 
 int TMemo::TextLength() const { return d->Model.Length(); }
+
+bool TMemo::HoldsText(const TextStore& text) const { return d->Model.Store().SameText(text); }
 
 std::u16string TMemo::TextRange(int start, int count) const {
     const int n = d->Model.Length();

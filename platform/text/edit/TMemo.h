@@ -39,6 +39,10 @@ public:
     void SetText(const std::u16string& text) override;
     // Takes the string over without copying it (large loads).
     void SetText(std::u16string&& text);
+    // Takes a text made elsewhere (the loader's) over as it is.
+    void SetText(TextStore&& text);
+    // Whether the text is text's.
+    bool HoldsText(const TextStore& text) const;
     int TextLength() const override;
     std::u16string TextRange(int start, int count) const override;
 

@@ -27,9 +27,18 @@ bool IsSpace(char16_t c) {
 void TextEditor::SetText(std::u16string&& text) {
     if (text.size() > static_cast<size_t>(capacity_))
         throw EOutOfResources("Text exceeds memo capacity");
+    TextStore store;
+    store.Assign(text);
+    text = std::u16string(); // the units go before the rest of the work
+    SetText(std::move(store));
+}
+
+void TextEditor::SetText(TextStore&& text) {
+    if (text.Length() > capacity_)
+        throw EOutOfResources("Text exceeds memo capacity");
     TextChange change;
     change.Removed = model_.Length();
-    change.Inserted = static_cast<int>(text.size());
+    change.Inserted = text.Length();
     change.LastLine = model_.HardLineCount() - 1;
     change.Whole = true;
     const int linesBefore = model_.HardLineCount();

@@ -68,6 +68,7 @@ public:
     // the caret at 0; Modified stays. Throws EOutOfResources("Text exceeds memo capacity")
     // beyond the capacity, leaving everything as it was.
     void SetText(std::u16string&& text);
+    void SetText(TextStore&& text);
     // Replaces [start, start + removed) by text and tells the listener; no undo, the
     // selection and the flags left alone. The range must lie within the text.
     void ReplaceText(int start, int removed, std::u16string_view text);

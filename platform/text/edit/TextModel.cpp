@@ -47,6 +47,56 @@ void ScanLineEnds(const char16_t* p, int n, int base, Fn&& fn) {
     }
 }
 
+template <class Fn>
+void ScanLineEnds(const uint8_t* p, int n, int base, Fn&& fn) {
+    const uint8_t* q = p;
+    const uint8_t* const end = p + n;
+    while (end - q > 1) {
+        q = static_cast<const uint8_t*>(std::memchr(q, '\r', static_cast<size_t>(end - q - 1)));
+        if (!q)
+            break;
+        if (q[1] == '\n') {
+            fn(base + static_cast<int>(q - p) + 2);
+            q += 2;
+        } else {
+            ++q;
+        }
+    }
+}
+
+// The same over [begin, end) of a store, pairs across its blocks included.
+template <class Fn>
+void ScanLineEnds(const TextStore& store, int begin, int end, Fn&& fn) {
+    bool cr = false;
+    store.ForEachRun(begin, end, [&](const auto* p, int n, int pos) {
+        if (cr && p[0] == u'\n')
+            fn(pos + 1);
+        ScanLineEnds(p, n, pos, fn);
+        cr = p[n - 1] == u'\r';
+    });
+}
+
+// The end of the first CR LF pair at or after from, or -1.
+int NextLineEnd(const TextStore& store, int from) {
+    int found = -1;
+    bool cr = false;
+    store.ForEachRun(from, store.Length(), [&](const auto* p, int n, int pos) {
+        if (found >= 0)
+            return;
+        if (cr && p[0] == u'\n') {
+            found = pos + 1;
+            return;
+        }
+        for (int i = 0; i + 1 < n; ++i)
+            if (p[i] == u'\r' && p[i + 1] == u'\n') {
+                found = pos + i + 2;
+                return;
+            }
+        cr = p[n - 1] == u'\r';
+    });
+    return found;
+}
+
 } // namespace
 
 TextModel::TextModel() : metrics_(std::make_shared<FixedMetrics>(8.f, 64.f)) {}
@@ -93,7 +143,13 @@ void TextModel::SampleAdvance() {
 }
 
 void TextModel::SetText(std::u16string&& text) {
-    store_.Assign(std::move(text));
+    store_.Assign(text);
+    text = std::u16string();
+    Reindex();
+}
+
+void TextModel::SetText(TextStore&& text) {
+    store_ = std::move(text);
     Reindex();
 }
 
@@ -101,17 +157,10 @@ void TextModel::Reindex() {
     SampleAdvance();
     index_.Clear();
     const int n = store_.Length();
-    TextStore::Pieces pieces = store_.Range(0, n);
-    std::u16string joined;
-    std::u16string_view text = pieces.First;
-    if (!pieces.Second.empty()) {
-        joined = store_.Text();
-        text = joined;
-    }
     // Each line starts stale, with an estimate of its display lines, until wrapped.
     auto indexLines = [&](LineIndex& index, int begin, int end, bool last) {
         int lineStart = begin;
-        ScanLineEnds(text.data() + begin, end - begin, begin, [&](int lineEnd) {
+        ScanLineEnds(store_, begin, end, [&](int lineEnd) {
             const int length = lineEnd - lineStart;
             index.Append(length, Estimate(length - 2), true);
             lineStart = lineEnd;
@@ -122,9 +171,9 @@ void TextModel::Reindex() {
     // A large text is indexed in two parts side by side, cut after a line end near the middle.
     int split = 0;
     if (n >= parallelIndexChars_) {
-        const size_t end = text.find(u"\r\n", size_t(n / 2));
-        if (end != std::u16string_view::npos && end + 2 < size_t(n))
-            split = static_cast<int>(end + 2);
+        const int end = NextLineEnd(store_, n / 2);
+        if (end > 0 && end < n)
+            split = end;
     }
     if (split > 0) {
         LineIndex rest;
@@ -192,6 +241,7 @@ void TextModel::WrapStaleOnTwoThreads() {
     auto wrapHalf = [&](int k) {
         Half& half = halves[k];
         std::vector<int32_t> breaks;
+        std::vector<char16_t> chars;
         try {
             index_.ForBlockLines(k == 0 ? 0 : blocks / 2, k == 0 ? blocks / 2 : blocks,
                                  [&](int line, int start, LineRecord& r) {
@@ -200,7 +250,18 @@ void TextModel::WrapStaleOnTwoThreads() {
                 const int content = line < count - 1 ? r.Length - 2 : r.Length;
                 if (wrap_ && r.Length > longLine_)
                     return; // wrapped in slices
-                const TextStore::Pieces pieces = store_.Range(start, start + content);
+                // Most lines of most texts: every character plain, and the line fits.
+                const int64_t plain = PlainWidth(store_, start, start + content, table);
+                if (plain >= 0 && (!wrap_ || plain <= static_cast<int64_t>(std::floor(width * TextMetrics::Unit)))) {
+                    r.Display = 1;
+                    r.Stale = false;
+                    r.Shaped = false;
+                    r.Breaks.reset();
+                    if (!wrap_)
+                        half.Widest = std::max(half.Widest, plain / float(TextMetrics::Unit));
+                    return;
+                }
+                const TextStore::Pieces pieces = store_.Range(start, start + content, chars);
                 for (std::u16string_view piece : {pieces.First, pieces.Second})
                     for (char16_t c : piece)
                         if (table[c] == -1) {
@@ -281,8 +342,11 @@ void TextModel::SetWrap(bool wrap, float width) {
 }
 
 ChainWrap::Source TextModel::SourceAt(int start) const {
-    return [this, start](int from, int to, std::u16string_view* first, std::u16string_view* second) {
-        const TextStore::Pieces pieces = store_.Range(start + from, start + to);
+    auto scratch = std::make_shared<std::vector<char16_t>>();
+    return [this, start, scratch](int from, int to, std::u16string_view* first,
+                                  std::u16string_view* second) {
+        // The characters stay in the scratch until the next call.
+        const TextStore::Pieces pieces = store_.Range(start + from, start + to, *scratch);
         *first = pieces.First;
         *second = pieces.Second;
     };
@@ -315,7 +379,15 @@ TextModel::LineWrap TextModel::WrapText(int start, int content, const std::vecto
             result.Breaks = std::make_unique<std::vector<int32_t>>(breaks);
         return result;
     }
-    TextStore::Pieces pieces = store_.Range(start, start + content);
+    if (!old) {
+        const int64_t plain = PlainWidth(store_, start, start + content, metrics_->Table());
+        if (plain >= 0 && (!wrap_ || plain <= static_cast<int64_t>(std::floor(width_ * TextMetrics::Unit)))) {
+            if (!wrap_)
+                widest_ = std::max(widest_, plain / float(TextMetrics::Unit));
+            return result;
+        }
+    }
+    TextStore::Pieces pieces = store_.Range(start, start + content, chars_);
     WrapRequest request;
     request.First = pieces.First;
     request.Second = pieces.Second;
@@ -607,53 +679,54 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
     // A match never starts or ends between the halves of a CR LF pair or a surrogate pair:
     // such a match would select, replace or delete half of one.
     auto whole = [&](int at) { return !InsidePair(at) && !InsidePair(at + m); };
-    // Search [lo, hi) as the pieces around the gap, plus the seam between them.
+    // Search [lo, hi) in windows of the text as UTF-16 units, each overlapping the next by
+    // m - 1 characters so a match across their seam is seen in one of them.
     const int lo = down ? from : 0;
     const int hi = down ? n : from;
     if (hi - lo < m)
         return -1;
-    TextStore::Pieces pieces = store_.Range(lo, hi);
-    const int firstLength = static_cast<int>(pieces.First.size());
-    const int secondLength = static_cast<int>(pieces.Second.size());
-    // Matches inside p[0, length) at base, in the search's direction; limit (when >= 0) is
-    // the last start to consider, so that the seam does not report matches of a piece.
-    auto inPiece = [&](const char16_t* p, int length, int base, int limit) -> int {
+    constexpr int Window = 1 << 20;
+    std::vector<char16_t> chars;
+    // Matches inside the window [a, b), in the search's direction, starting at or before
+    // limit (when >= 0).
+    auto inWindow = [&](int a, int b, int limit) -> int {
+        chars.resize(size_t(b - a));
+        store_.CopyTo(a, b - a, chars.data());
+        const char16_t* p = chars.data();
+        const int length = b - a;
         if (down) {
             for (int at = matcher.First(p, length, 0); at >= 0 && (limit < 0 || at <= limit);
                  at = matcher.First(p, length, at + 1))
-                if (whole(base + at))
-                    return base + at;
+                if (whole(a + at))
+                    return a + at;
         } else {
-            for (int at = matcher.Last(p, length, limit < 0 ? length : limit); at >= 0;
+            for (int at = matcher.Last(p, length, length); at >= 0;
                  at = at > 0 ? matcher.Last(p, length, at - 1) : -1)
-                if (whole(base + at))
-                    return base + at;
+                if (whole(a + at))
+                    return a + at;
         }
         return -1;
     };
-    auto seam = [&]() -> int {
-        if (secondLength == 0)
-            return -1;
-        // Matches that start in the first piece and end in the second.
-        const int a = std::min(firstLength, m - 1);
-        const int b = std::min(secondLength, m - 1);
-        if (a == 0)
-            return -1;
-        std::u16string window(pieces.First.substr(firstLength - a));
-        window.append(pieces.Second.substr(0, b));
-        return inPiece(window.data(), a + b, lo + firstLength - a, a - 1);
-    };
-    const char16_t* first = pieces.First.data();
-    const char16_t* second = pieces.Second.data();
-    int at;
     if (down) {
-        if ((at = inPiece(first, firstLength, lo, -1)) >= 0 || (at = seam()) >= 0)
-            return at;
-        return inPiece(second, secondLength, lo + firstLength, -1);
+        for (int a = lo; hi - a >= m; a += std::min(Window, hi - a)) {
+            const int b = static_cast<int>(std::min<long long>(hi, 0LL + a + Window + m - 1));
+            const int at = inWindow(a, b, b < hi ? Window - 1 : -1);
+            if (at >= 0)
+                return at;
+            if (b == hi)
+                break;
+        }
+        return -1;
     }
-    if ((at = inPiece(second, secondLength, lo + firstLength, -1)) >= 0 || (at = seam()) >= 0)
-        return at;
-    return inPiece(first, firstLength, lo, -1);
+    for (int b = hi; b - lo >= m; b -= std::min(Window, b - lo)) {
+        const int a = static_cast<int>(std::max<long long>(lo, 0LL + b - Window - m + 1));
+        const int at = inWindow(a, b, -1);
+        if (at >= 0)
+            return at;
+        if (a == lo)
+            break;
+    }
+    return -1;
 }
 
 } // namespace dz

@@ -15,7 +15,7 @@
 
 #include "platform/text/edit/LineIndex.h"
 #include "platform/text/edit/LongLineWrap.h"
-#include "platform/text/edit/TextStore.h"
+#include "platform/text/TextStore.h"
 #include "platform/text/edit/WrapEngine.h"
 
 #include <algorithm>
@@ -37,6 +37,7 @@ public:
 
     // Replaces the whole text (taken over without a copy).
     void SetText(std::u16string&& text);
+    void SetText(TextStore&& text);
     // Replaces [start, start + removed) by text (range within the text).
     void Replace(int start, int removed, std::u16string_view text);
 
@@ -190,6 +191,7 @@ private:
     float width_ = 0;
     int sliceCursor_ = 0;
     std::vector<int32_t> scratch_;
+    std::vector<char16_t> chars_; // a line's characters as UTF-16 units, for the wrap
     float widest_ = 0;
     float advance_ = 0; // pixels; 0: the font's average
     std::vector<std::unique_ptr<SlicedLine>> slicedLines_;

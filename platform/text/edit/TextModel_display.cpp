@@ -51,9 +51,11 @@ TextModel::SlicedLine& TextModel::SlicedLineFor(int line) {
     // The wrap reads the line where it lies now: edits before it move its start.
     const SlicedLine* at = entry.get();
     const TextStore* store = &store_;
-    ChainWrap::Source source = [store, at](int from, int to, std::u16string_view* first,
-                                           std::u16string_view* second) {
-        const TextStore::Pieces pieces = store->Range(at->Start + from, at->Start + to);
+    auto scratch = std::make_shared<std::vector<char16_t>>();
+    ChainWrap::Source source = [store, at, scratch](int from, int to, std::u16string_view* first,
+                                                    std::u16string_view* second) {
+        // The characters stay in the scratch until the next call.
+        const TextStore::Pieces pieces = store->Range(at->Start + from, at->Start + to, *scratch);
         *first = pieces.First;
         *second = pieces.Second;
     };

@@ -283,7 +283,8 @@ namespace {
 // The width of a run when every character has a plain advance (no tab, nothing unmeasured or
 // needing shaping); -1 otherwise. Four sums and no branch per character: most lines fit
 // their display line whole, and this is all the wrap has to do for them.
-int64_t PlainWidth(const char16_t* p, int n, const int32_t* table) {
+template <class Char>
+int64_t PlainWidth(const Char* p, int n, const int32_t* table) {
     int64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     int32_t negative = 0;
     int i = 0;
@@ -304,6 +305,17 @@ int64_t PlainWidth(const char16_t* p, int n, const int32_t* table) {
 }
 
 } // namespace
+
+int64_t PlainWidth(const TextStore& store, int from, int to, const int32_t* table) {
+    int64_t sum = 0;
+    store.ForEachRun(from, to, [&](const auto* p, int n, int) {
+        if (sum < 0)
+            return;
+        const int64_t w = PlainWidth(p, n, table);
+        sum = w < 0 ? -1 : sum + w;
+    });
+    return sum;
+}
 
 struct ChainWrap::Greedy {
     GreedyPass Pass;

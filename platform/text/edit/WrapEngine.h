@@ -7,6 +7,8 @@
 // the metrics' own layout breaks the line instead: a short line as a whole, a long one a
 // display line at a time (ChainWrap).
 
+#include "platform/text/TextStore.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -123,6 +125,10 @@ struct WrapRequest {
     int AgreeFrom = 0;
     int Shift = 0;
 };
+
+// The width of [from, to) in TextMetrics units when every character there has a plain advance
+// (no tab, none unmeasured, none that needs shaping), otherwise -1.
+int64_t PlainWidth(const TextStore& store, int from, int to, const int32_t* table);
 
 // Appends the breaks after From to breaks; false when the line needs shaping. lastWidth, when
 // given, receives the width of the last display line (blanks included).

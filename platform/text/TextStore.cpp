@@ -1,0 +1,373 @@
+#include "platform/text/TextStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace dz {
+
+namespace {
+
+bool AllNarrow(const char16_t* p, size_t n) {
+    char16_t high = 0;
+    for (size_t i = 0; i < n; ++i)
+        high |= p[i];
+    return high < 0x100;
+}
+
+void Widen(const uint8_t* p, size_t n, char16_t* out) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = p[i];
+}
+
+void Narrow(const char16_t* p, size_t n, uint8_t* out) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(p[i]);
+}
+
+} // namespace
+
+int TextStore::RoomFor(int n) const {
+    return std::max(n, std::min(maxBlockChars_, n + std::max(std::min(256, blockChars_), n / 8)));
+}
+
+size_t TextStore::BlockAt(int pos) const {
+    // The last block starting at or before pos.
+    const auto it = std::upper_bound(blocks_.begin(), blocks_.end(), pos,
+                                     [](int p, const Block& b) { return p < b.Start; });
+    return it == blocks_.begin() ? 0 : static_cast<size_t>(it - blocks_.begin()) - 1;
+}
+
+char16_t TextStore::At(int pos) const {
+    const Block& b = blocks_[BlockAt(pos)];
+    const int o = pos - b.Start;
+    return b.Wide ? b.Units[o] : b.Narrow()[o];
+}
+
+void TextStore::CopyOut(const Block& b, int from, int count, char16_t* out) {
+    if (count <= 0)
+        return;
+    if (b.Wide)
+        std::memcpy(out, b.Units.get() + from, count * sizeof(char16_t));
+    else
+        Widen(b.Narrow() + from, count, out);
+}
+
+void TextStore::CopyTo(int start, int count, char16_t* out) const {
+    const int end = start + count;
+    for (size_t i = start < end ? BlockAt(start) : blocks_.size(); i < blocks_.size() && blocks_[i].Start < end; ++i) {
+        const Block& b = blocks_[i];
+        const int from = std::max(start, b.Start) - b.Start;
+        const int to = std::min(end, b.Start + b.Length) - b.Start;
+        CopyOut(b, from, to - from, out);
+        out += std::max(0, to - from);
+    }
+}
+
+std::u16string TextStore::Copy(int start, int count) const {
+    std::u16string out(static_cast<size_t>(std::max(0, count)), u'\0');
+    CopyTo(start, count, out.data());
+    return out;
+}
+
+bool TextStore::SameText(const TextStore& other) const {
+    if (length_ != other.length_)
+        return false;
+    constexpr int Window = 1 << 14;
+    std::u16string a, b;
+    for (int at = 0; at < length_; at += Window) {
+        const int n = std::min(Window, length_ - at);
+        a = Copy(at, n);
+        b = other.Copy(at, n);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+TextStore::Pieces TextStore::Range(int start, int end) const {
+    Pieces pieces;
+    std::vector<char16_t> scratch;
+    Pieces viewed = Range(start, end, scratch);
+    if (scratch.empty() || viewed.First.data() != scratch.data())
+        return viewed;
+    pieces.Own = std::move(scratch); // the vector's buffer moves with it
+    pieces.First = {pieces.Own.data(), viewed.First.size()};
+    return pieces;
+}
+
+TextStore::Pieces TextStore::Range(int start, int end, std::vector<char16_t>& scratch) const {
+    Pieces pieces;
+    if (start >= end)
+        return pieces;
+    const size_t i = BlockAt(start);
+    const Block& b = blocks_[i];
+    if (b.Wide) {
+        const int inFirst = std::min(end, b.Start + b.Length) - start;
+        pieces.First = {b.Units.get() + (start - b.Start), size_t(inFirst)};
+        if (start + inFirst == end)
+            return pieces;
+        const Block& next = blocks_[i + 1];
+        if (next.Wide && end <= next.Start + next.Length) {
+            pieces.Second = {next.Units.get(), size_t(end - next.Start)};
+            return pieces;
+        }
+        pieces.First = {};
+    }
+    scratch.resize(size_t(end - start));
+    CopyTo(start, end - start, scratch.data());
+    pieces.First = {scratch.data(), scratch.size()};
+    return pieces;
+}
+
+void TextStore::Own(Block& b, int room, bool wide) {
+    room = std::max(room, b.Length);
+    if (b.Room >= room && (b.Wide || !wide))
+        return;
+    if (wide || b.Wide) {
+        std::unique_ptr<char16_t[]> units(new char16_t[room]);
+        CopyOut(b, 0, b.Length, units.get());
+        b.Units = std::move(units);
+        b.Bytes.reset();
+        b.Wide = true;
+    } else {
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[room]);
+        if (b.Length > 0)
+            std::memcpy(bytes.get(), b.Narrow(), b.Length);
+        b.Bytes = std::move(bytes);
+    }
+    b.Borrowed = nullptr;
+    b.Room = room;
+}
+
+TextStore::Block TextStore::MakeBlock(const char16_t* units, int count, int room) {
+    Block b;
+    b.Length = count;
+    b.Room = std::max(room, count);
+    b.Wide = !AllNarrow(units, count);
+    if (b.Wide) {
+        b.Units.reset(new char16_t[b.Room]);
+        std::memcpy(b.Units.get(), units, count * sizeof(char16_t));
+    } else {
+        b.Bytes.reset(new uint8_t[b.Room]);
+        Narrow(units, count, b.Bytes.get());
+    }
+    return b;
+}
+
+void TextStore::Renumber(size_t from) {
+    int start = from == 0 ? 0 : blocks_[from - 1].Start + blocks_[from - 1].Length;
+    for (size_t i = from; i < blocks_.size(); ++i) {
+        blocks_[i].Start = start;
+        start += blocks_[i].Length;
+    }
+    length_ = start;
+}
+
+void TextStore::Assign(std::u16string_view text) {
+    blocks_.clear();
+    keep_.clear();
+    length_ = 0;
+    AppendUnits(text.data(), text.size());
+    Release();
+}
+
+void TextStore::AppendUnits(const char16_t* units, size_t count) {
+    if (count > size_t(INT32_MAX - length_))
+        throw std::length_error("text store");
+    // The last block is filled up first, so text given in pieces still makes whole blocks.
+    if (!blocks_.empty() && blocks_.back().Room > 0 && blocks_.back().Length < blockChars_ && count > 0) {
+        Block& last = blocks_.back();
+        const int take = static_cast<int>(std::min<size_t>(count, size_t(blockChars_ - last.Length)));
+        const bool wide = last.Wide || !AllNarrow(units, take);
+        Own(last, blockChars_, wide);
+        if (last.Wide)
+            std::memcpy(last.Units.get() + last.Length, units, take * sizeof(char16_t));
+        else
+            Narrow(units, take, last.Bytes.get() + last.Length);
+        last.Length += take;
+        length_ += take;
+        units += take;
+        count -= take;
+    }
+    while (count > 0) {
+        const int take = static_cast<int>(std::min<size_t>(count, size_t(blockChars_)));
+        Block b = MakeBlock(units, take, take < blockChars_ ? blockChars_ : take);
+        b.Start = length_;
+        length_ += take;
+        blocks_.push_back(std::move(b));
+        units += take;
+        count -= take;
+    }
+}
+
+void TextStore::AppendBorrowed(const uint8_t* chars, int count) {
+    if (count > INT32_MAX - length_)
+        throw std::length_error("text store");
+    while (count > 0) {
+        const int take = std::min(count, blockChars_);
+        Block b;
+        b.Start = length_;
+        b.Length = take;
+        b.Borrowed = chars;
+        blocks_.push_back(std::move(b));
+        length_ += take;
+        chars += take;
+        count -= take;
+    }
+}
+
+void TextStore::Append(TextStore&& tail) {
+    if (tail.length_ > INT32_MAX - length_)
+        throw std::length_error("text store");
+    const size_t from = blocks_.size();
+    for (Block& b : tail.blocks_)
+        blocks_.push_back(std::move(b));
+    for (auto& owner : tail.keep_)
+        keep_.push_back(std::move(owner));
+    tail.blocks_.clear();
+    tail.keep_.clear();
+    tail.length_ = 0;
+    Renumber(from);
+}
+
+void TextStore::Replace(int start, int removed, std::u16string_view text) {
+    const int count = static_cast<int>(text.size());
+    if (count > INT32_MAX - (length_ - removed))
+        throw std::length_error("text store");
+    if (blocks_.empty()) {
+        AppendUnits(text.data(), text.size());
+        return;
+    }
+    const int end = start + removed;
+    const size_t b0 = BlockAt(start);
+    // The block where the removed range ends: the one before a block starting at end.
+    size_t b1 = removed == 0 ? b0 : BlockAt(end);
+    if (b1 > b0 && blocks_[b1].Start == end)
+        --b1;
+    const bool wideText = !AllNarrow(text.data(), text.size());
+
+    // Within one block that stays small enough: edited where it is.
+    if (b0 == b1 && blocks_[b0].Length - removed + count <= maxBlockChars_) {
+        Block& b = blocks_[b0];
+        const int o = start - b.Start;
+        const int newLength = b.Length - removed + count;
+        if (newLength > b.Room || b.Room == 0 || (wideText && !b.Wide))
+            Own(b, RoomFor(newLength), wideText || b.Wide);
+        const int tail = b.Length - o - removed;
+        if (b.Wide) {
+            char16_t* p = b.Units.get();
+            std::memmove(p + o + count, p + o + removed, tail * sizeof(char16_t));
+            if (count)
+                std::memcpy(p + o, text.data(), count * sizeof(char16_t));
+        } else {
+            uint8_t* p = b.Bytes.get();
+            std::memmove(p + o + count, p + o + removed, tail);
+            Narrow(text.data(), count, p + o);
+        }
+        b.Length = newLength;
+        if (b.Length == 0 && blocks_.size() > 1) {
+            blocks_.erase(blocks_.begin() + b0);
+            Renumber(b0);
+            return;
+        }
+        Renumber(b0);
+        if (newLength < blockChars_ / 2)
+            MergeSmall(b0, b0);
+        return;
+    }
+
+    // Otherwise: the first block keeps what lies before the edit, the text comes in blocks of
+    // its own, and what follows the edit in the last block becomes a block.
+    Block& first = blocks_[b0];
+    const Block& last = blocks_[b1];
+    const int o1 = end - last.Start;
+    Block right;
+    if (o1 < last.Length) {
+        if (last.Room == 0) {
+            right.Borrowed = last.Borrowed + o1;
+            right.Length = last.Length - o1;
+        } else {
+            const int n = last.Length - o1;
+            right.Length = n;
+            right.Room = n;
+            right.Wide = last.Wide;
+            if (last.Wide) {
+                right.Units.reset(new char16_t[n]);
+                std::memcpy(right.Units.get(), last.Units.get() + o1, n * sizeof(char16_t));
+            } else {
+                right.Bytes.reset(new uint8_t[n]);
+                std::memcpy(right.Bytes.get(), last.Bytes.get() + o1, n);
+            }
+        }
+    }
+    std::vector<Block> made;
+    for (int at = 0; at < count; at += blockChars_) {
+        const int n = std::min(blockChars_, count - at);
+        made.push_back(MakeBlock(text.data() + at, n, n));
+    }
+    if (right.Length > 0)
+        made.push_back(std::move(right));
+    size_t eraseFrom = b0;
+    if (start > first.Start) {
+        first.Length = start - first.Start; // keeps what lies before the edit
+        eraseFrom = b0 + 1;
+    }
+    blocks_.erase(blocks_.begin() + eraseFrom, blocks_.begin() + b1 + 1);
+    const size_t madeAt = eraseFrom;
+    blocks_.insert(blocks_.begin() + madeAt, std::make_move_iterator(made.begin()),
+                   std::make_move_iterator(made.end()));
+    Renumber(eraseFrom == 0 ? 0 : eraseFrom - 1);
+    if (!blocks_.empty())
+        MergeSmall(eraseFrom == 0 ? 0 : eraseFrom - 1,
+                   std::min(blocks_.size() - 1, madeAt + made.size()));
+}
+
+void TextStore::MergeSmall(size_t first, size_t last) {
+    // Joins a block with the one after it while both fit in one block, so edits never leave
+    // the text in crumbs.
+    size_t i = first > 0 ? first - 1 : 0;
+    last = std::min(last + 1, blocks_.size() - 1);
+    while (i < last && i + 1 < blocks_.size()) {
+        Block& a = blocks_[i];
+        Block& b = blocks_[i + 1];
+        if (a.Length + b.Length > blockChars_) {
+            ++i;
+            continue;
+        }
+        const int n = a.Length + b.Length;
+        Own(a, RoomFor(n), a.Wide || b.Wide);
+        if (a.Wide)
+            CopyOut(b, 0, b.Length, a.Units.get() + a.Length);
+        else
+            std::memcpy(a.Bytes.get() + a.Length, b.Narrow(), b.Length);
+        a.Length = n;
+        blocks_.erase(blocks_.begin() + i + 1);
+        --last;
+    }
+}
+
+void TextStore::Release() {
+    for (Block& b : blocks_) {
+        if (b.Room > b.Length + std::max(256, b.Length / 4)) {
+            b.Room = 0;
+            Own(b, b.Length, b.Wide);
+        }
+    }
+}
+
+size_t TextStore::OwnedBytes() const {
+    size_t bytes = 0;
+    for (const Block& b : blocks_)
+        bytes += size_t(b.Room) * (b.Wide ? 2 : 1);
+    return bytes;
+}
+
+int TextStore::WideBlockCount() const {
+    int n = 0;
+    for (const Block& b : blocks_)
+        n += b.Wide;
+    return n;
+}
+
+} // namespace dz
