@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QEvent>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <sys/resource.h>
 #include <random>
@@ -67,6 +69,20 @@ void WriteSample(const QString& path, size_t size) {
     file.write(chunk.data(), static_cast<qint64>(chunk.size()));
 }
 
+// Calls a function when the object it watches is painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> painted) : painted_(std::move(painted)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted_();
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +122,14 @@ int main(int argc, char** argv) {
     memo.SetText(std::move(loaded.Text));
     const qint64 indexed = clock.elapsed();
     const long long cpuIndexed = CpuMs();
+    // The first screen: the view's first paint after the text was set.
+    qint64 firstPaint = -1;
+    PaintWatch watch([&] {
+        if (firstPaint < 0)
+            firstPaint = clock.elapsed();
+    });
+    memo.viewport()->installEventFilter(&watch);
+    memo.viewport()->update();
     // Let the event loop paint and run the background wrap until the counts are exact.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -122,6 +146,7 @@ int main(int argc, char** argv) {
                 cpuRead - cpu0);
     std::printf("index (SetText)   %5lld ms  %5lld ms\n", static_cast<long long>(indexed - read),
                 cpuIndexed - cpuRead);
+    std::printf("first screen      %5lld ms  (from the start)\n", static_cast<long long>(firstPaint));
     std::printf("wrap to exact     %5lld ms  %5lld ms\n", static_cast<long long>(exact - indexed),
                 cpuExact - cpuIndexed);
     std::printf("total             %5lld ms  %5lld ms\n", static_cast<long long>(exact),

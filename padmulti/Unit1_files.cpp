@@ -15,6 +15,7 @@
 #include "shared/SaveChecks.h"
 
 #include <QMdiArea>
+#include <algorithm>
 
 namespace {
 
@@ -25,7 +26,8 @@ constexpr int SavePiece = 1 << 21;
 // Whether every character of the memo's text has a Windows-1251 byte.
 bool MemoFitsWindows1251(const dz::TMemo& memo) {
     const int length = memo.TextLength();
-    for (int at = 0; at < length; at += SavePiece)
+    // Steps of at most what is left: a text near the capacity has no room past its end.
+    for (int at = 0; at < length; at += std::min(SavePiece, length - at))
         if (!dz::FitsWindows1251(memo.TextRange(at, SavePiece)))
             return false;
     return true;
@@ -55,7 +57,7 @@ void SaveMemoToFile(QWidget* parent, TForm4& document, const QString& fileName) 
         while (out.empty() && !finished) {
             if (at < length) {
                 encoder.Encode(memo.TextRange(at, SavePiece), out);
-                at += SavePiece;
+                at += std::min(SavePiece, length - at);
             } else {
                 encoder.Finish(out);
                 finished = true;

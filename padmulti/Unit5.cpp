@@ -71,7 +71,7 @@ std::u16string CopyWithRoom(const dz::TMemo& memo) {
     copy.reserve(static_cast<size_t>(n) + n / 8 + 65536);
     // Fresh memory is handed out in large pages where the system has them: far fewer faults.
     dz::AdviseHugePages(copy);
-    for (int pos = 0; pos < n; pos += Piece)
+    for (int pos = 0; pos < n; pos += std::min(Piece, n - pos))
         copy += memo.TextRange(pos, Piece);
     return copy;
 }

@@ -75,8 +75,8 @@ bool TextStore::SameText(const TextStore& other) const {
         return false;
     constexpr int Window = 1 << 14;
     std::u16string a, b;
-    for (int at = 0; at < length_; at += Window) {
-        const int n = std::min(Window, length_ - at);
+    for (int at = 0, n = 0; at < length_; at += n) {
+        n = std::min(Window, length_ - at);
         a = Copy(at, n);
         b = other.Copy(at, n);
         if (a != b)
@@ -302,8 +302,8 @@ void TextStore::Replace(int start, int removed, std::u16string_view text) {
         }
     }
     std::vector<Block> made;
-    for (int at = 0; at < count; at += blockChars_) {
-        const int n = std::min(blockChars_, count - at);
+    for (int at = 0, n = 0; at < count; at += n) {
+        n = std::min(blockChars_, count - at);
         made.push_back(MakeBlock(text.data() + at, n, n));
     }
     if (right.Length > 0)

@@ -59,7 +59,7 @@ int LineGeometry::CutAfter(const TextStore& store, int from, int end) {
     const int target = from + Stride;
     // A plain character (a blank among them) followed by one that starts a cluster: shaping
     // never joins across it, and on plain text it is the target itself.
-    const int near = std::min(end, target + CutSearch);
+    const int near = static_cast<int>(std::min<long long>(end, 0LL + target + CutSearch));
     for (int c = target; c < near; ++c)
         if (!CharNeedsShaping(store.At(c - 1)) && !Continues(store.At(c)))
             return c;

@@ -111,10 +111,26 @@ void LineIndex::Rebuild() {
     display_.Build(display);
 }
 
-void LineIndex::RecountAll() {
-    for (Block& block : blocks_)
+void LineIndex::RecountAll() { RecountBlocks(0, static_cast<int>(blocks_.size())); }
+
+void LineIndex::RecountBlocks(int first, int end) {
+    if (first == 0 && end == static_cast<int>(blocks_.size())) {
+        for (Block& block : blocks_)
+            Recount(block);
+        Rebuild();
+        return;
+    }
+    // Only Display and Stale change in a wrap: the sums take the differences.
+    for (int b = first; b < end; ++b) {
+        Block& block = blocks_[b];
+        const int display = block.Display, stale = block.Stale;
         Recount(block);
-    Rebuild();
+        if (block.Display != display) {
+            display_.Add(b, block.Display - display);
+            totalDisplay_ += block.Display - display;
+        }
+        staleCount_ += block.Stale - stale;
+    }
 }
 
 void LineIndex::Recount(Block& block) {

@@ -73,6 +73,9 @@ public:
     template <class Fn>
     void ForBlockLines(int first, int end, Fn&& fn);
     void RecountAll();
+    // The same for blocks [first, end) only.
+    void RecountBlocks(int first, int end);
+    int BlockChars(int block) const { return blocks_[block].Chars; }
 
     // Visits the stale lines from line on, in order: fn(line, lineStart, record) may set the
     // record's Display, Stale and Breaks, and returns false to stop. The sums follow.

@@ -323,7 +323,7 @@ int LongLineWrap::AnchorFor(int at, int floor) const {
         return floor;
     // Back to the start of the word holding want, 256 characters back at most.
     const int from = std::max(floor, want - 256);
-    const int to = std::min(at, want + 64);
+    const int to = static_cast<int>(std::min<long long>(at, want + 64LL));
     std::u16string_view first, second;
     source_(from, to, &first, &second);
     std::u16string text(first);

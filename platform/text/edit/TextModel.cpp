@@ -203,13 +203,30 @@ void TextModel::Reindex() {
     slicedLines_.clear();
     widest_ = 0;
     sliceCursor_ = 0;
+    bulkBlock_ = -1;
     if (n <= syncWrapLimit_)
         FinishWrap();
     else
-        WrapStaleOnTwoThreads();
+        StartBulkWrap();
 }
 
-void TextModel::MarkAllStale(bool wrapNow) {
+void TextModel::StartBulkWrap() {
+    // The characters of a sample of the text are measured first (most texts use few; the
+    // threads cannot measure), the rest as the slices meet them.
+    const int32_t* const table = metrics_->Table();
+    const int length = store_.Length();
+    for (int at : {0, length / 2}) {
+        const int end = static_cast<int>(std::min<long long>(length, at + (1LL << 16)));
+        const TextStore::Pieces sample = store_.Range(at, end);
+        for (std::u16string_view piece : {sample.First, sample.Second})
+            for (char16_t c : piece)
+                if (table[c] == -1)
+                    metrics_->AdvanceFixed(c);
+    }
+    bulkBlock_ = 0;
+}
+
+void TextModel::MarkAllStale() {
     // Every line gets an estimate now and its exact count when wrapped (with wrap off the
     // count is exact, and the pass measures the widest line).
     SampleAdvance();
@@ -218,15 +235,16 @@ void TextModel::MarkAllStale(bool wrapNow) {
     ++epoch_;
     widest_ = 0;
     sliceCursor_ = 0;
+    bulkBlock_ = -1;
     if (store_.Length() <= syncWrapLimit_)
         FinishWrap();
-    else if (wrapNow)
-        WrapStaleOnTwoThreads();
+    else
+        StartBulkWrap();
 }
 
-void TextModel::WrapStaleOnTwoThreads() {
+void TextModel::WrapBlocksOnTwoThreads(int first, int end) {
     const int count = index_.Count();
-    const int blocks = index_.BlockCount();
+    const int middle = first + (end - first) / 2;
     const float width = wrap_ ? width_ : std::numeric_limits<float>::infinity();
     TextMetrics& metrics = *metrics_;
     const int32_t* const table = metrics.Table();
@@ -243,7 +261,7 @@ void TextModel::WrapStaleOnTwoThreads() {
         std::vector<int32_t> breaks;
         std::vector<char16_t> chars;
         try {
-            index_.ForBlockLines(k == 0 ? 0 : blocks / 2, k == 0 ? blocks / 2 : blocks,
+            index_.ForBlockLines(k == 0 ? first : middle, k == 0 ? middle : end,
                                  [&](int line, int start, LineRecord& r) {
                 if (!r.Stale)
                     return;
@@ -289,23 +307,12 @@ void TextModel::WrapStaleOnTwoThreads() {
             half.Error = std::current_exception();
         }
     };
-    // The characters of a sample of the text are measured first (most texts use few), then
-    // those the first round meets unmeasured are measured before a second one.
-    const int length = store_.Length();
-    for (int at : {0, length / 2}) {
-        const int end = std::min(length, at + (1 << 16));
-        const TextStore::Pieces sample = store_.Range(at, end);
-        for (std::u16string_view piece : {sample.First, sample.Second})
-            for (char16_t c : piece)
-                if (table[c] == -1)
-                    metrics.AdvanceFixed(c);
-    }
     // Twice: the characters the first round met unmeasured are measured between the rounds.
     for (int round = 0; round < 2 && index_.StaleCount() > 0; ++round) {
         std::thread second(wrapHalf, 1);
         wrapHalf(0);
         second.join();
-        index_.RecountAll();
+        index_.RecountBlocks(first, end);
         for (Half& half : halves) {
             if (half.Error)
                 std::rethrow_exception(std::exchange(half.Error, nullptr));
@@ -333,12 +340,12 @@ void TextModel::SetMetrics(std::shared_ptr<TextMetrics> metrics) {
 void TextModel::SetWrap(bool wrap, float width) {
     if (wrap == wrap_ && (!wrap || width == width_))
         return;
-    // Word wrap turned on or off is wrapped at once on both cores; a width that changes (the
-    // window being resized, perhaps many times a second) is left to the slices.
-    const bool toggled = wrap != wrap_;
+    // A large text is wrapped again in the background, on both cores, whether word wrap was
+    // turned on or off or the width changed (the window being resized, perhaps many times a
+    // second); the lines in view are settled first.
     wrap_ = wrap;
     width_ = width;
-    MarkAllStale(toggled);
+    MarkAllStale();
 }
 
 ChainWrap::Source TextModel::SourceAt(int start) const {
@@ -418,6 +425,21 @@ TextModel::LineWrap TextModel::WrapText(int start, int content, const std::vecto
 }
 
 bool TextModel::WrapSlice(int budget) {
+    if (bulkBlock_ >= 0) {
+        // The whole text on two threads, a run of blocks at a time: about four budgets' worth
+        // of characters, as the plain lines that make most of a large text cost little each.
+        const int blocks = index_.BlockCount();
+        if (bulkBlock_ < blocks) {
+            int end = bulkBlock_;
+            long long chars = 0;
+            while (end < blocks && chars < 4LL * budget)
+                chars += index_.BlockChars(end++);
+            WrapBlocksOnTwoThreads(bulkBlock_, end);
+            bulkBlock_ = end;
+            return true;
+        }
+        bulkBlock_ = -1; // what is left (lines that need shaping, long ones) goes below
+    }
     const int count = index_.Count();
     long long spent = 0;
     while (WrapPending() && spent < budget) {

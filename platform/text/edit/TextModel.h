@@ -157,10 +157,16 @@ private:
     int Estimate(int contentLength) const;
     // The average advance of the text's characters, from a sample of it (for Estimate).
     void SampleAdvance();
-    void MarkAllStale(bool wrapNow = false);
-    // Wraps the stale lines of a large text on two threads at once, each over half of the
-    // index, and leaves to WrapSlice only the lines that need shaping or are wrapped in slices.
-    void WrapStaleOnTwoThreads();
+    // Every line stale: a small text is wrapped at once, a large one by WrapSlice, on two
+    // threads (StartBulkWrap).
+    void MarkAllStale();
+    // Starts the background wrap of a large text over the whole index, a run of index blocks
+    // on two threads at each WrapSlice.
+    void StartBulkWrap();
+    // Wraps the stale lines of index blocks [first, end) on two threads at once, each over
+    // half of them, and leaves to WrapSlice only the lines that need shaping or are wrapped in
+    // slices.
+    void WrapBlocksOnTwoThreads(int first, int end);
 
     // Display line sub of a hard line, or the one holding offset (when >= 0): the one place
     // that numbers display lines.
@@ -190,6 +196,7 @@ private:
     bool wrap_ = false;
     float width_ = 0;
     int sliceCursor_ = 0;
+    int bulkBlock_ = -1; // where the background wrap on two threads goes on; -1: not under way
     std::vector<int32_t> scratch_;
     std::vector<char16_t> chars_; // a line's characters as UTF-16 units, for the wrap
     float widest_ = 0;
