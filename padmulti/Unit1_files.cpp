@@ -27,9 +27,12 @@ constexpr int SavePiece = 1 << 21;
 bool MemoFitsWindows1251(const dz::TMemo& memo) {
     const int length = memo.TextLength();
     // Steps of at most what is left: a text near the capacity has no room past its end.
-    for (int at = 0; at < length; at += std::min(SavePiece, length - at))
-        if (!dz::FitsWindows1251(memo.TextRange(at, SavePiece)))
+    for (int at = 0; at < length; at += std::min(SavePiece, length - at)) {
+        const bool fits = dz::FitsWindows1251(memo.TextRange(at, SavePiece));
+        memo.UnloadRange(at, SavePiece);
+        if (!fits)
             return false;
+    }
     return true;
 }
 
@@ -57,6 +60,7 @@ void SaveMemoToFile(QWidget* parent, TForm4& document, const QString& fileName) 
         while (out.empty() && !finished) {
             if (at < length) {
                 encoder.Encode(memo.TextRange(at, SavePiece), out);
+                memo.UnloadRange(at, SavePiece);
                 at += std::min(SavePiece, length - at);
             } else {
                 encoder.Finish(out);

@@ -1,5 +1,6 @@
 #include "platform/files/MappedFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -127,6 +128,24 @@ std::shared_ptr<const MappedFile> MappedFile::Map(int fd, size_t size) {
         registry.Copied[own] = true;
     }
     return file;
+}
+
+void MappedFile::Unload(const uint8_t* from, size_t size) const {
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = std::max(reinterpret_cast<uintptr_t>(from), reinterpret_cast<uintptr_t>(data_));
+    const uintptr_t end = std::min(reinterpret_cast<uintptr_t>(from) + size, reinterpret_cast<uintptr_t>(data_) + size_);
+    // Every page of the mapping comes back from the file as it was, so the pages at the ends
+    // go too.
+    const uintptr_t first = begin & ~(page - 1);
+    const uintptr_t last = (end + page - 1) & ~(page - 1);
+    if (last <= first)
+        return;
+    MappedFileRegistry& registry = MappedFileRegistry::Get();
+    std::lock_guard<std::mutex> guard(registry.Lock);
+    const auto it = registry.Copied.find(fd_);
+    if (it != registry.Copied.end() && it->second)
+        return; // anonymous memory now: letting it go would lose the bytes
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 bool MappedFile::Copied() const {

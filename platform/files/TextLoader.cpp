@@ -514,7 +514,7 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
         result.Text.Append(std::move(text));
     result.Text.Release(); // the room of the blocks each part ended with
     if (mapping)
-        result.Text.Keep(mapping);
+        result.Text.Keep(std::static_pointer_cast<const TextLender>(mapping));
     return result;
 }
 

@@ -164,9 +164,35 @@ void TextStore::Renumber(size_t from) {
     length_ = start;
 }
 
+void TextStore::Keep(std::shared_ptr<const TextLender> lender) {
+    lenders_.push_back(lender.get());
+    keep_.push_back(std::move(lender));
+}
+
+void TextStore::UnloadBorrowed(int start, int end) const {
+    if (lenders_.empty() || start >= end)
+        return;
+    for (size_t i = BlockAt(start); i < blocks_.size() && blocks_[i].Start < end; ++i) {
+        const Block& b = blocks_[i];
+        if (b.Room != 0)
+            continue;
+        // Stretches of neighbouring borrowed blocks go as one.
+        const uint8_t* from = b.Borrowed + (std::max(start, b.Start) - b.Start);
+        size_t size = static_cast<size_t>(std::min(end, b.Start + b.Length) - std::max(start, b.Start));
+        while (i + 1 < blocks_.size() && blocks_[i + 1].Start < end && blocks_[i + 1].Room == 0 &&
+               blocks_[i + 1].Borrowed == from + size) {
+            ++i;
+            size += static_cast<size_t>(std::min(end, blocks_[i].Start + blocks_[i].Length) - blocks_[i].Start);
+        }
+        for (const TextLender* lender : lenders_)
+            lender->Unload(from, size);
+    }
+}
+
 void TextStore::Assign(std::u16string_view text) {
     blocks_.clear();
     keep_.clear();
+    lenders_.clear();
     length_ = 0;
     AppendUnits(text.data(), text.size());
     Release();
@@ -225,8 +251,10 @@ void TextStore::Append(TextStore&& tail) {
         blocks_.push_back(std::move(b));
     for (auto& owner : tail.keep_)
         keep_.push_back(std::move(owner));
+    lenders_.insert(lenders_.end(), tail.lenders_.begin(), tail.lenders_.end());
     tail.blocks_.clear();
     tail.keep_.clear();
+    tail.lenders_.clear();
     tail.length_ = 0;
     Renumber(from);
 }

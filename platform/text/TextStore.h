@@ -17,6 +17,15 @@
 
 namespace dz {
 
+// What borrowed characters live in, when it can let their memory go between uses and still
+// give the same characters when they are read again (a mapping of a file).
+class TextLender {
+public:
+    virtual ~TextLender() = default;
+    // The characters [from, from + size) are not needed for now.
+    virtual void Unload(const uint8_t* from, size_t size) const = 0;
+};
+
 class TextStore {
 public:
     // The size of the blocks a text is cut into when it is built; an edit lets a block grow to
@@ -73,6 +82,12 @@ public:
     void Append(TextStore&& tail);
     // Keeps owner alive as long as the store (what borrowed characters live in).
     void Keep(std::shared_ptr<const void> owner) { keep_.push_back(std::move(owner)); }
+    // The same for a lender, which is also asked to let memory go (UnloadBorrowed).
+    void Keep(std::shared_ptr<const TextLender> lender);
+    // Lets the memory of the borrowed characters in [start, end) go until they are read again:
+    // a pass over much of the text calls it behind itself, so the text read through does not
+    // stay resident in the process.
+    void UnloadBorrowed(int start, int end) const;
 
     // Drops spare room left in blocks by edits (after a large edit, say).
     void Release();
@@ -112,6 +127,7 @@ private:
     std::vector<Block> blocks_;
     int length_ = 0;
     std::vector<std::shared_ptr<const void>> keep_;
+    std::vector<const TextLender*> lenders_; // kept alive by keep_
 };
 
 template <class Fn>

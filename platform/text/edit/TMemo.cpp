@@ -153,6 +153,12 @@ int TMemo::TextLength() const { return d->Model.Length(); }
 
 bool TMemo::HoldsText(const TextStore& text) const { return d->Model.Store().SameText(text); }
 
+void TMemo::UnloadRange(int start, int count) const {
+    const int n = d->Model.Length();
+    start = std::clamp(start, 0, n);
+    d->Model.Store().UnloadBorrowed(start, start + std::clamp(count, 0, n - start));
+}
+
 std::u16string TMemo::TextRange(int start, int count) const {
     const int n = d->Model.Length();
     start = std::clamp(start, 0, n);

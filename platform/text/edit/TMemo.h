@@ -43,6 +43,9 @@ public:
     void SetText(TextStore&& text);
     // Whether the text is text's.
     bool HoldsText(const TextStore& text) const;
+    // After a pass over much of the text (TextRange piece by piece): the memory of the part
+    // [start, start + count) that was read straight from its file may go until it is needed.
+    void UnloadRange(int start, int count) const;
     int TextLength() const override;
     std::u16string TextRange(int start, int count) const override;
 

@@ -64,16 +64,25 @@ void ScanLineEnds(const uint8_t* p, int n, int base, Fn&& fn) {
     }
 }
 
+// A pass over much of a text lets the memory of borrowed characters go behind it this often.
+constexpr int UnloadEvery = 1 << 24;
+
 // The same over [begin, end) of a store, pairs across its blocks included.
 template <class Fn>
 void ScanLineEnds(const TextStore& store, int begin, int end, Fn&& fn) {
     bool cr = false;
+    int unloaded = begin;
     store.ForEachRun(begin, end, [&](const auto* p, int n, int pos) {
         if (cr && p[0] == u'\n')
             fn(pos + 1);
         ScanLineEnds(p, n, pos, fn);
         cr = p[n - 1] == u'\r';
+        if (pos + n - unloaded >= UnloadEvery) {
+            store.UnloadBorrowed(unloaded, pos + n);
+            unloaded = pos + n;
+        }
     });
+    store.UnloadBorrowed(unloaded, end);
 }
 
 // The end of the first CR LF pair at or after from, or -1.
@@ -260,9 +269,13 @@ void TextModel::WrapBlocksOnTwoThreads(int first, int end) {
         Half& half = halves[k];
         std::vector<int32_t> breaks;
         std::vector<char16_t> chars;
+        int from = -1, to = -1; // the characters visited, let go of when done
         try {
             index_.ForBlockLines(k == 0 ? first : middle, k == 0 ? middle : end,
                                  [&](int line, int start, LineRecord& r) {
+                if (from < 0)
+                    from = start;
+                to = start + r.Length;
                 if (!r.Stale)
                     return;
                 const int content = line < count - 1 ? r.Length - 2 : r.Length;
@@ -303,6 +316,7 @@ void TextModel::WrapBlocksOnTwoThreads(int first, int end) {
                 if (!wrap_)
                     half.Widest = std::max(half.Widest, lastWidth);
             });
+            store_.UnloadBorrowed(from, to);
         } catch (...) {
             half.Error = std::current_exception();
         }
@@ -733,6 +747,7 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
         for (int a = lo; hi - a >= m; a += std::min(Window, hi - a)) {
             const int b = static_cast<int>(std::min<long long>(hi, 0LL + a + Window + m - 1));
             const int at = inWindow(a, b, b < hi ? Window - 1 : -1);
+            store_.UnloadBorrowed(a, b);
             if (at >= 0)
                 return at;
             if (b == hi)
@@ -743,6 +758,7 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
     for (int b = hi; b - lo >= m; b -= std::min(Window, b - lo)) {
         const int a = static_cast<int>(std::max<long long>(lo, 0LL + b - Window - m + 1));
         const int at = inWindow(a, b, -1);
+        store_.UnloadBorrowed(a, b);
         if (at >= 0)
             return at;
         if (a == lo)
