@@ -59,7 +59,7 @@ void SaveMemoToFile(QWidget* parent, TForm4& document, const QString& fileName) 
         out.clear();
         while (out.empty() && !finished) {
             if (at < length) {
-                encoder.Encode(memo.TextRange(at, SavePiece), out);
+                memo.EncodeRange(at, SavePiece, encoder, out);
                 memo.UnloadRange(at, SavePiece);
                 at += std::min(SavePiece, length - at);
             } else {

@@ -372,6 +372,23 @@ void TextEncoder::Encode(std::u16string_view piece, std::string& out) {
     AppendUtf8(piece.data(), piece.size(), out);
 }
 
+void TextEncoder::Encode(const uint8_t* chars, size_t count, std::string& out) {
+    if (count == 0)
+        return; // a surrogate held back may still meet its other half
+    uint8_t high = 0;
+    for (size_t i = 0; i < count; ++i)
+        high |= chars[i];
+    const bool bytesAsThey = high < 0x80 && (encoding_ == TextEncoding::Utf8 || encoding_ == TextEncoding::Windows1251);
+    if (!bytesAsThey) {
+        std::u16string units(chars, chars + count);
+        Encode(units, out);
+        return;
+    }
+    // ASCII is itself in both: only a high surrogate held from the piece before goes first.
+    Finish(out);
+    out.append(reinterpret_cast<const char*>(chars), count);
+}
+
 void TextEncoder::Finish(std::string& out) {
     if (held_)
         AppendUtf8(&held_, 1, out);

@@ -6,6 +6,7 @@
 // so it is written back with it. The encoding a text was read in is kept for writing it back.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,8 @@ public:
     explicit TextEncoder(TextEncoding encoding) : encoding_(encoding) {}
     // Appends the piece's bytes to out.
     void Encode(std::u16string_view piece, std::string& out);
+    // The same for characters given one byte each (U+0000..U+00FF).
+    void Encode(const uint8_t* chars, size_t count, std::string& out);
     // Appends what is held back from the last piece (a lone high surrogate at the very end).
     void Finish(std::string& out);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 using namespace dz;
@@ -141,8 +143,9 @@ TEST(TextCodec, Utf16WithoutAMarkIsRecognisedOnlyWhenPlain) {
         SCOPED_TRACE(c.Name);
         const DecodedText decoded = DecodeText(c.Bytes);
         EXPECT_EQ(decoded.Encoding, c.Encoding);
-        if (c.Encoding == TextEncoding::Utf16LE || c.Encoding == TextEncoding::Utf16BE)
+        if (c.Encoding == TextEncoding::Utf16LE || c.Encoding == TextEncoding::Utf16BE) {
             EXPECT_EQ(decoded.Text, c.Name[0] == 'E' ? english : russian);
+        }
         EXPECT_EQ(EncodeText(decoded.Text, decoded.Encoding), c.Bytes);
     }
 }
@@ -178,6 +181,19 @@ TEST(TextCodec, EncodingInPiecesMatchesEncodingWhole) {
                 encoder.Encode(all.substr(cut2), out);
                 encoder.Finish(out);
                 ASSERT_EQ(out, whole) << int(c.Encoding) << " cut at " << cut1 << ", " << cut2;
+                // Pieces of one-byte characters may come as bytes (a store keeps them so).
+                TextEncoder bytes(c.Encoding);
+                std::string viaBytes;
+                for (const std::u16string_view piece : {all.substr(0, cut1), all.substr(cut1, cut2 - cut1), all.substr(cut2)}) {
+                    if (std::all_of(piece.begin(), piece.end(), [](char16_t ch) { return ch < 0x100; })) {
+                        const std::string narrow(piece.begin(), piece.end());
+                        bytes.Encode(reinterpret_cast<const uint8_t*>(narrow.data()), narrow.size(), viaBytes);
+                    } else {
+                        bytes.Encode(piece, viaBytes);
+                    }
+                }
+                bytes.Finish(viaBytes);
+                ASSERT_EQ(viaBytes, whole) << int(c.Encoding) << " in bytes, cut at " << cut1 << ", " << cut2;
             }
         }
     }

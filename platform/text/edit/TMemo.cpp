@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 
 namespace dz {
@@ -152,6 +153,19 @@ void TMemo::SetText(TextStore&& text) {
 int TMemo::TextLength() const { return d->Model.Length(); }
 
 bool TMemo::HoldsText(const TextStore& text) const { return d->Model.Store().SameText(text); }
+
+void TMemo::EncodeRange(int start, int count, TextEncoder& encoder, std::string& out) const {
+    const int n = d->Model.Length();
+    start = std::clamp(start, 0, n);
+    count = std::clamp(count, 0, n - start);
+    d->Model.Store().ForEachRun(start, start + count, [&](const auto* chars, int length, int) {
+        using Char = std::remove_cv_t<std::remove_pointer_t<decltype(chars)>>;
+        if constexpr (std::is_same_v<Char, char16_t>)
+            encoder.Encode(std::u16string_view(chars, static_cast<size_t>(length)), out);
+        else
+            encoder.Encode(chars, static_cast<size_t>(length), out);
+    });
+}
 
 void TMemo::UnloadRange(int start, int count) const {
     const int n = d->Model.Length();

@@ -46,6 +46,9 @@ public:
     // After a pass over much of the text (TextRange piece by piece): the memory of the part
     // [start, start + count) that was read straight from its file may go until it is needed.
     void UnloadRange(int start, int count) const;
+    // Appends [start, start + count) of the text to out, encoded (for a save; spares the
+    // UTF-16 copy of text kept a byte a character).
+    void EncodeRange(int start, int count, TextEncoder& encoder, std::string& out) const;
     int TextLength() const override;
     std::u16string TextRange(int start, int count) const override;
 
