@@ -8,21 +8,63 @@ namespace dz {
 
 namespace {
 
-bool AllNarrow(const char16_t* p, size_t n) {
-    char16_t high = 0;
+constexpr char16_t Latin1 = 0x80; // the window in which a byte is its own character
+
+// Whether every unit of p[0, n) has a byte in the window starting at high.
+bool Fits(const char16_t* p, size_t n, char16_t high) {
+    if (high == Latin1) {
+        char16_t all = 0;
+        for (size_t i = 0; i < n; ++i)
+            all |= p[i];
+        return all < 0x100;
+    }
     for (size_t i = 0; i < n; ++i)
-        high |= p[i];
-    return high < 0x100;
+        if (p[i] >= 0x80 && (p[i] < high || p[i] - high >= 0x80))
+            return false;
+    return true;
 }
 
-void Widen(const uint8_t* p, size_t n, char16_t* out) {
-    for (size_t i = 0; i < n; ++i)
-        out[i] = p[i];
+// A window that every unit of p[0, n) fits in (Latin-1 where it will do), or 0.
+char16_t WindowFor(const char16_t* p, size_t n) {
+    char16_t least = 0xFFFF, most = 0;
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] < 0x80)
+            continue;
+        any = true;
+        least = std::min(least, p[i]);
+        most = std::max(most, p[i]);
+    }
+    if (!any || most < 0x100)
+        return Latin1;
+    if (least < 0x100 || most - least >= 0x80)
+        return 0;
+    const char16_t aligned = least & ~char16_t(0x7F); // windows of a script stay put
+    return most - aligned < 0x80 ? aligned : least;
 }
 
-void Narrow(const char16_t* p, size_t n, uint8_t* out) {
+bool HasHighBytes(const uint8_t* p, int n) {
+    uint8_t all = 0;
+    for (int i = 0; i < n; ++i)
+        all |= p[i];
+    return all >= 0x80;
+}
+
+void Widen(const uint8_t* p, size_t n, char16_t high, char16_t* out) {
+    if (high == Latin1) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = p[i];
+        return;
+    }
+    const char16_t shift = high - 0x80;
     for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<uint8_t>(p[i]);
+        out[i] = p[i] < 0x80 ? p[i] : char16_t(p[i] + shift);
+}
+
+void Narrow(const char16_t* p, size_t n, char16_t high, uint8_t* out) {
+    const char16_t shift = high - 0x80;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(p[i] < 0x80 ? p[i] : p[i] - shift);
 }
 
 } // namespace
@@ -41,7 +83,10 @@ size_t TextStore::BlockAt(int pos) const {
 char16_t TextStore::At(int pos) const {
     const Block& b = blocks_[BlockAt(pos)];
     const int o = pos - b.Start;
-    return b.Wide ? b.Units[o] : b.Narrow()[o];
+    if (b.Wide)
+        return b.Units[o];
+    const uint8_t c = b.Narrow()[o];
+    return c < 0x80 ? c : char16_t(b.High + (c - 0x80));
 }
 
 void TextStore::CopyOut(const Block& b, int from, int count, char16_t* out) {
@@ -50,7 +95,7 @@ void TextStore::CopyOut(const Block& b, int from, int count, char16_t* out) {
     if (b.Wide)
         std::memcpy(out, b.Units.get() + from, count * sizeof(char16_t));
     else
-        Widen(b.Narrow() + from, count, out);
+        Widen(b.Narrow() + from, count, b.High, out);
 }
 
 void TextStore::CopyTo(int start, int count, char16_t* out) const {
@@ -140,17 +185,31 @@ void TextStore::Own(Block& b, int room, bool wide) {
     b.Room = room;
 }
 
+bool TextStore::TakesNarrow(Block& b, const char16_t* units, size_t count) {
+    if (Fits(units, count, b.High))
+        return true;
+    // A block of ASCII alone may still take another window.
+    const char16_t high = WindowFor(units, count);
+    if (high == 0 || HasHighBytes(b.Narrow(), b.Length))
+        return false;
+    b.High = high;
+    return true;
+}
+
 TextStore::Block TextStore::MakeBlock(const char16_t* units, int count, int room) {
     Block b;
     b.Length = count;
     b.Room = std::max(room, count);
-    b.Wide = !AllNarrow(units, count);
+    b.High = WindowFor(units, count);
+    b.Wide = b.High == 0;
+    if (b.Wide)
+        b.High = Latin1;
     if (b.Wide) {
         b.Units.reset(new char16_t[b.Room]);
         std::memcpy(b.Units.get(), units, count * sizeof(char16_t));
     } else {
         b.Bytes.reset(new uint8_t[b.Room]);
-        Narrow(units, count, b.Bytes.get());
+        Narrow(units, count, b.High, b.Bytes.get());
     }
     return b;
 }
@@ -205,12 +264,12 @@ void TextStore::AppendUnits(const char16_t* units, size_t count) {
     if (!blocks_.empty() && blocks_.back().Room > 0 && blocks_.back().Length < blockChars_ && count > 0) {
         Block& last = blocks_.back();
         const int take = static_cast<int>(std::min<size_t>(count, size_t(blockChars_ - last.Length)));
-        const bool wide = last.Wide || !AllNarrow(units, take);
+        const bool wide = last.Wide || !TakesNarrow(last, units, take);
         Own(last, blockChars_, wide);
         if (last.Wide)
             std::memcpy(last.Units.get() + last.Length, units, take * sizeof(char16_t));
         else
-            Narrow(units, take, last.Bytes.get() + last.Length);
+            Narrow(units, take, last.High, last.Bytes.get() + last.Length);
         last.Length += take;
         length_ += take;
         units += take;
@@ -273,15 +332,15 @@ void TextStore::Replace(int start, int removed, std::u16string_view text) {
     size_t b1 = removed == 0 ? b0 : BlockAt(end);
     if (b1 > b0 && blocks_[b1].Start == end)
         --b1;
-    const bool wideText = !AllNarrow(text.data(), text.size());
 
     // Within one block that stays small enough: edited where it is.
     if (b0 == b1 && blocks_[b0].Length - removed + count <= maxBlockChars_) {
         Block& b = blocks_[b0];
         const int o = start - b.Start;
         const int newLength = b.Length - removed + count;
-        if (newLength > b.Room || b.Room == 0 || (wideText && !b.Wide))
-            Own(b, RoomFor(newLength), wideText || b.Wide);
+        const bool wide = b.Wide || !TakesNarrow(b, text.data(), text.size());
+        if (newLength > b.Room || b.Room == 0 || wide != b.Wide)
+            Own(b, RoomFor(newLength), wide);
         const int tail = b.Length - o - removed;
         if (b.Wide) {
             char16_t* p = b.Units.get();
@@ -291,7 +350,7 @@ void TextStore::Replace(int start, int removed, std::u16string_view text) {
         } else {
             uint8_t* p = b.Bytes.get();
             std::memmove(p + o + count, p + o + removed, tail);
-            Narrow(text.data(), count, p + o);
+            Narrow(text.data(), count, b.High, p + o);
         }
         b.Length = newLength;
         if (b.Length == 0 && blocks_.size() > 1) {
@@ -320,6 +379,7 @@ void TextStore::Replace(int start, int removed, std::u16string_view text) {
             right.Length = n;
             right.Room = n;
             right.Wide = last.Wide;
+            right.High = last.High;
             if (last.Wide) {
                 right.Units.reset(new char16_t[n]);
                 std::memcpy(right.Units.get(), last.Units.get() + o1, n * sizeof(char16_t));
@@ -364,7 +424,15 @@ void TextStore::MergeSmall(size_t first, size_t last) {
             continue;
         }
         const int n = a.Length + b.Length;
-        Own(a, RoomFor(n), a.Wide || b.Wide);
+        // Narrow blocks of different windows join as one only where one of them uses none.
+        bool wide = a.Wide || b.Wide;
+        if (!wide && a.High != b.High && HasHighBytes(b.Narrow(), b.Length)) {
+            if (HasHighBytes(a.Narrow(), a.Length))
+                wide = true;
+            else
+                a.High = b.High;
+        }
+        Own(a, RoomFor(n), wide);
         if (a.Wide)
             CopyOut(b, 0, b.Length, a.Units.get() + a.Length);
         else

@@ -1,8 +1,9 @@
 #pragma once
 // The characters of a text area, kept in blocks of up to about 64 Ki characters. A block keeps
-// one byte per character while all of its characters lie in U+0000..U+00FF (most logs, code
-// and data), and is widened to UTF-16 units when an edit or the file brings a character that
-// does not fit; the rest of the text stays as it is. A block may also borrow its characters,
+// one byte per character while all of its characters are ASCII or lie in one window of 128
+// (U+0080..U+00FF for Latin-1, most logs, code and data; U+0400..U+047F for Russian, and so on
+// for one script at a time), and is widened to UTF-16 units when an edit or the file brings a
+// character that does not fit; the rest of the text stays as it is. A block may also borrow its characters,
 // read-only, from memory that something else keeps alive (a mapping of the file the text was
 // read from); the first edit within it copies it.
 //
@@ -103,6 +104,9 @@ private:
         int Length = 0;
         int Room = 0;   // characters the owned buffer holds; 0: borrowed
         bool Wide = false;
+        // A narrow block's window: bytes 0x80..0xFF stand for High..High + 0x7F (bytes below
+        // 0x80 for themselves); 0x80 makes every byte its own character (Latin-1).
+        char16_t High = 0x80;
         const uint8_t* Borrowed = nullptr;
         std::unique_ptr<uint8_t[]> Bytes;   // owned, one byte a character
         std::unique_ptr<char16_t[]> Units;  // owned, wide
@@ -112,6 +116,8 @@ private:
     size_t BlockAt(int pos) const;
     // Makes block b owned with room for at least room characters, wide when wide is set.
     void Own(Block& b, int room, bool wide);
+    // Whether narrow block b can take units as they are (its window set where it had none).
+    static bool TakesNarrow(Block& b, const char16_t* units, size_t count);
     // A new owned block holding units.
     static Block MakeBlock(const char16_t* units, int count, int room);
     static void CopyOut(const Block& b, int from, int count, char16_t* out);
@@ -140,10 +146,23 @@ void TextStore::ForEachRun(int start, int end, Fn&& fn) const {
         const int to = std::min(end, b.Start + b.Length) - b.Start;
         if (to <= from)
             continue;
-        if (b.Wide)
+        if (b.Wide) {
             fn(static_cast<const char16_t*>(b.Units.get() + from), to - from, b.Start + from);
-        else
+        } else if (b.High == 0x80) {
             fn(static_cast<const uint8_t*>(b.Narrow() + from), to - from, b.Start + from);
+        } else {
+            // Bytes of another window reach fn as the characters they stand for.
+            char16_t units[1024];
+            const uint8_t* p = b.Narrow();
+            const char16_t shift = b.High - 0x80;
+            for (int at = from; at < to;) {
+                const int n = std::min(to - at, 1024);
+                for (int i = 0; i < n; ++i)
+                    units[i] = p[at + i] < 0x80 ? p[at + i] : char16_t(p[at + i] + shift);
+                fn(static_cast<const char16_t*>(units), n, b.Start + at);
+                at += n;
+            }
+        }
     }
 }
 

@@ -124,9 +124,21 @@ TEST(TextStore, TextsBuiltInPiecesMakeWholeBlocksAndCompare) {
     EXPECT_TRUE(built.SameText(other));
     other.Replace(3, 1, u"?");
     EXPECT_FALSE(built.SameText(other));
-    // One-byte text takes a byte a character.
-    TextStore ascii;
-    ascii.Assign(std::u16string(100000, u'a'));
-    EXPECT_LE(ascii.OwnedBytes(), 100000u + 100000u / 8);
-    EXPECT_EQ(ascii.WideBlockCount(), 0);
+    // Text of one script takes a byte a character: Latin-1, and Russian with ASCII.
+    for (const std::u16string& line : {std::u16string(u"plain a\u00e9\u00ff\r\n"),
+                                      std::u16string(u"\u0441\u044a\u0435\u0448\u044c \u0451\u0416 5\r\n")}) {
+        std::u16string text;
+        while (text.size() < 100000)
+            text += line;
+        TextStore store;
+        store.Assign(text);
+        EXPECT_EQ(store.Text(), text);
+        EXPECT_LE(store.OwnedBytes(), text.size() + text.size() / 8);
+        EXPECT_EQ(store.WideBlockCount(), 0);
+        // A character of another script widens the block it lands in, and only that one.
+        store.Replace(70000, 0, u"\u4e2d");
+        text.insert(70000, u"\u4e2d");
+        EXPECT_EQ(store.Text(), text);
+        EXPECT_EQ(store.WideBlockCount(), 1);
+    }
 }
