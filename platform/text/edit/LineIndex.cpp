@@ -378,7 +378,7 @@ void LineIndex::BlockChanged(int b) {
 std::unique_ptr<std::vector<int32_t>> LineIndex::TakeBreaks(int line) {
     int b, i;
     Locate(line, &b, &i);
-    return std::move(blocks_[b].Lines[i].Breaks);
+    return blocks_[b].Lines[i].Breaks.Take();
 }
 
 int LineIndex::NextStale(int line) const {

@@ -5,10 +5,87 @@
 // display line <-> line are O(log n + block size) and an edit touches one block.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace dz {
+
+// The breaks of a wrapped line in 8 bytes: none, one kept in place (a line that wraps once,
+// the most common case by far), or more in an array of their own.
+class BreakList {
+public:
+    BreakList() = default;
+    explicit BreakList(const std::vector<int32_t>& breaks) { Set(breaks.data(), breaks.size()); }
+    BreakList(BreakList&& other) noexcept { std::swap(words_, other.words_); }
+    BreakList& operator=(BreakList&& other) noexcept {
+        if (this != &other) {
+            reset();
+            std::swap(words_, other.words_);
+        }
+        return *this;
+    }
+    BreakList& operator=(std::unique_ptr<std::vector<int32_t>> breaks) {
+        reset();
+        if (breaks)
+            Set(breaks->data(), breaks->size());
+        return *this;
+    }
+    BreakList& operator=(std::nullptr_t) {
+        reset();
+        return *this;
+    }
+    ~BreakList() { reset(); }
+
+    explicit operator bool() const { return size() > 0; }
+    size_t size() const {
+        if (words_[0] == Inline)
+            return 1;
+        const int32_t* heap = Heap();
+        return heap ? static_cast<size_t>(heap[0]) : 0;
+    }
+    const int32_t* begin() const { return words_[0] == Inline ? &words_[1] : Heap() ? Heap() + 1 : nullptr; }
+    const int32_t* end() const { return begin() + size(); }
+    int32_t operator[](size_t i) const { return begin()[i]; }
+    void reset() {
+        if (words_[0] != Inline)
+            delete[] Heap();
+        words_[0] = words_[1] = 0;
+    }
+    // The breaks as a vector of their own (empty: none), leaving the list empty.
+    std::unique_ptr<std::vector<int32_t>> Take() {
+        std::unique_ptr<std::vector<int32_t>> out;
+        if (size() > 0)
+            out = std::make_unique<std::vector<int32_t>>(begin(), end());
+        reset();
+        return out;
+    }
+
+private:
+    // words_[0] == Inline: one break, in words_[1]. Otherwise the words hold a pointer (null:
+    // none) to [count, break...]; an array's address never has Inline as its low word.
+    static constexpr int32_t Inline = -1;
+    int32_t* Heap() const {
+        int32_t* p;
+        std::memcpy(&p, words_, sizeof p);
+        return p;
+    }
+    void Set(const int32_t* breaks, size_t n) {
+        if (n == 0)
+            return;
+        if (n == 1) {
+            words_[0] = Inline;
+            words_[1] = breaks[0];
+            return;
+        }
+        int32_t* p = new int32_t[n + 1];
+        p[0] = static_cast<int32_t>(n);
+        std::memcpy(p + 1, breaks, n * sizeof(int32_t));
+        std::memcpy(words_, &p, sizeof p);
+    }
+    int32_t words_[2] = {0, 0};
+};
+static_assert(sizeof(int32_t*) == 2 * sizeof(int32_t), "a pointer fills the two words");
 
 struct LineRecord {
     LineRecord() : Display(1), Stale(0), Shaped(0) {}
@@ -19,7 +96,7 @@ struct LineRecord {
     uint32_t Stale : 1;
     uint32_t Shaped : 1; // wrapped and drawn through a text layout
     // Offsets within the line at which display lines 2.. start; empty for one display line.
-    std::unique_ptr<std::vector<int32_t>> Breaks;
+    BreakList Breaks;
 };
 static_assert(sizeof(LineRecord) <= 16, "a line record should stay small");
 

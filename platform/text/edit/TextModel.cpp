@@ -312,7 +312,7 @@ void TextModel::WrapBlocksOnTwoThreads(int first, int end) {
                 r.Display = static_cast<uint32_t>(breaks.size() + 1);
                 r.Stale = false;
                 r.Shaped = false;
-                r.Breaks = breaks.empty() ? nullptr : std::make_unique<std::vector<int32_t>>(breaks);
+                r.Breaks = BreakList(breaks);
                 if (!wrap_)
                     half.Widest = std::max(half.Widest, lastWidth);
             });

@@ -130,14 +130,14 @@ TextModel::DisplayLine TextModel::LineIn(int hard, int offset, int sub) const {
     // Wrapped (or wrap off, where every hard line is one display line).
     const int count = static_cast<int>(r.Display);
     if (offset >= 0)
-        d.Sub = r.Breaks ? static_cast<int>(std::upper_bound(r.Breaks->begin(), r.Breaks->end(), offset) -
-                                            r.Breaks->begin())
+        d.Sub = r.Breaks ? static_cast<int>(std::upper_bound(r.Breaks.begin(), r.Breaks.end(), offset) -
+                                            r.Breaks.begin())
                          : 0;
     else
         d.Sub = std::clamp(sub, 0, count - 1);
-    d.Start = start + (d.Sub > 0 ? (*r.Breaks)[d.Sub - 1] : 0);
+    d.Start = start + (d.Sub > 0 ? r.Breaks[d.Sub - 1] : 0);
     d.Last = d.Sub == count - 1;
-    d.End = start + (d.Last ? content : (*r.Breaks)[d.Sub]);
+    d.End = start + (d.Last ? content : r.Breaks[d.Sub]);
     return d;
 }
 
