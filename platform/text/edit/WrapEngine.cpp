@@ -364,7 +364,7 @@ bool ChainWrap::Step(long long budget) {
         }
         GreedyPass& pass = greedy_->Pass;
         const int to = static_cast<int>(
-            std::min<long long>(length_, fed_ + std::clamp<long long>(budget, 1, 1 << 16)));
+            std::min<long long>(length_, fed_ + std::clamp<long long>(budget, 1, feed_)));
         std::u16string_view first, second;
         source_(fed_, to, &first, &second);
         bool ok = pass.Run(first.data(), static_cast<int>(first.size()), fed_);
@@ -380,8 +380,10 @@ bool ChainWrap::Step(long long budget) {
         if (ok) {
             fed_ = to;
             finished_ = fed_ >= length_;
+            feed_ = std::min(2 * feed_, MaxFeed);
             continue;
         }
+        feed_ = MinFeed;
         // A character that needs shaping in the display line starting at lineStart_: its
         // break comes from a layout.
         greedy_.reset();

@@ -183,6 +183,11 @@ private:
     std::vector<int32_t> breaks_;
     std::unique_ptr<Greedy> greedy_;
     int lineStart_ = 0, fed_ = 0;
+    // How many characters the next piece asks the source for: small after a display line that
+    // needed shaping (the greedy pass stops at its first such character), doubling while the
+    // pass takes whole pieces. The source may copy what it is asked for.
+    int feed_ = MinFeed;
+    static constexpr int MinFeed = 1 << 10, MaxFeed = 1 << 16;
     long long spent_ = 0;
     bool finished_ = false, shaped_ = false;
     // The last stretch laid out: the display line starts in it, and whether it reached the
