@@ -5,7 +5,6 @@
 #include "platform/app/Application.h"
 #include "platform/app/Colors.h"
 #include "platform/text/edit/TMemo.h"
-#include "platform/files/HugePages.h"
 #include "shared/MenuItem.h"
 
 #include <QChar>
@@ -61,19 +60,6 @@ bool SplitsACharacter(const dz::TMemo& memo, int pos) {
     const std::u16string around = memo.TextRange(pos - 1, 2);
     return (around[0] == u'\r' && around[1] == u'\n') ||
            (QChar::isHighSurrogate(around[0]) && QChar::isLowSurrogate(around[1]));
-}
-
-// A copy of a text area's text with room to grow: the first edits made in the copy widen
-// its gap in place instead of moving the whole text into a larger buffer.
-std::u16string CopyWithRoom(const dz::TMemo& memo) {
-    const int n = memo.TextLength();
-    std::u16string copy;
-    copy.reserve(static_cast<size_t>(n) + n / 8 + 65536);
-    // Fresh memory is handed out in large pages where the system has them: far fewer faults.
-    dz::AdviseHugePages(copy);
-    for (int pos = 0; pos < n; pos += std::min(Piece, n - pos))
-        copy += memo.TextRange(pos, Piece);
-    return copy;
 }
 
 } // namespace
@@ -147,7 +133,9 @@ TForm5::~TForm5() {
 void TForm5::ShowDocument(dz::TMemo& document) {
     // The old text goes before the copy is made, so a large document is held at most twice.
     ReleaseText();
-    Memo1->SetText(CopyWithRoom(document));
+    // The view's own copy, block by block as the document keeps it (text read straight from
+    // its file is read from there again, not copied).
+    Memo1->SetText(document.CopyText());
     CarryAppearance(document, *Memo1);
     // From here on the view's edits narrow what is known to be the same as the document.
     disconnect(sourceEdits_);

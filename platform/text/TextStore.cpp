@@ -223,6 +223,36 @@ void TextStore::Renumber(size_t from) {
     length_ = start;
 }
 
+TextStore TextStore::Clone() const {
+    TextStore copy(blockChars_);
+    copy.keep_ = keep_;
+    copy.lenders_ = lenders_;
+    copy.length_ = length_;
+    copy.blocks_.reserve(blocks_.size());
+    for (const Block& b : blocks_) {
+        Block c;
+        c.Start = b.Start;
+        c.Length = b.Length;
+        c.Wide = b.Wide;
+        c.High = b.High;
+        if (b.Room == 0) {
+            c.Borrowed = b.Borrowed;
+        } else {
+            c.Room = RoomFor(b.Length);
+            if (b.Wide) {
+                c.Units.reset(new char16_t[c.Room]);
+                std::memcpy(c.Units.get(), b.Units.get(), b.Length * sizeof(char16_t));
+            } else {
+                c.Bytes.reset(new uint8_t[c.Room]);
+                std::memcpy(c.Bytes.get(), b.Bytes.get(), b.Length);
+            }
+        }
+        copy.blocks_.push_back(std::move(c));
+    }
+    copy.maxBlockChars_ = maxBlockChars_;
+    return copy;
+}
+
 void TextStore::Keep(std::shared_ptr<const TextLender> lender) {
     lenders_.push_back(lender.get());
     keep_.push_back(std::move(lender));

@@ -41,6 +41,9 @@ public:
     TextStore& operator=(TextStore&&) noexcept = default;
     TextStore(const TextStore&) = delete;
     TextStore& operator=(const TextStore&) = delete;
+    // A store of the same text: owned blocks copied as they are kept (a byte a character where
+    // they are narrow), borrowed ones borrowed again.
+    TextStore Clone() const;
 
     int Length() const { return length_; }
     char16_t At(int pos) const;

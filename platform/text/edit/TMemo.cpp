@@ -154,6 +154,8 @@ int TMemo::TextLength() const { return d->Model.Length(); }
 
 bool TMemo::HoldsText(const TextStore& text) const { return d->Model.Store().SameText(text); }
 
+TextStore TMemo::CopyText() const { return d->Model.Store().Clone(); }
+
 void TMemo::EncodeRange(int start, int count, TextEncoder& encoder, std::string& out) const {
     const int n = d->Model.Length();
     start = std::clamp(start, 0, n);

@@ -43,6 +43,8 @@ public:
     void SetText(TextStore&& text);
     // Whether the text is text's.
     bool HoldsText(const TextStore& text) const;
+    // A copy of the text as it is kept (for another text area: SetText takes it over).
+    TextStore CopyText() const;
     // After a pass over much of the text (TextRange piece by piece): the memory of the part
     // [start, start + count) that was read straight from its file may go until it is needed.
     void UnloadRange(int start, int count) const;

@@ -716,12 +716,15 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
     // such a match would select, replace or delete half of one.
     auto whole = [&](int at) { return !InsidePair(at) && !InsidePair(at + m); };
     // Search [lo, hi) in windows of the text as UTF-16 units, each overlapping the next by
-    // m - 1 characters so a match across their seam is seen in one of them.
+    // m - 1 characters so a match across their seam is seen in one of them. The windows start
+    // small and double up to a bound: a match near the start (the next of many, as Replace All
+    // asks) costs a short copy, a long search few.
     const int lo = down ? from : 0;
     const int hi = down ? n : from;
     if (hi - lo < m)
         return -1;
-    constexpr int Window = 1 << 20;
+    constexpr int FirstWindow = 1 << 8, Window = 1 << 20;
+    int window = FirstWindow;
     std::vector<char16_t> chars;
     // Matches inside the window [a, b), in the search's direction, starting at or before
     // limit (when >= 0).
@@ -744,9 +747,9 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
         return -1;
     };
     if (down) {
-        for (int a = lo; hi - a >= m; a += std::min(Window, hi - a)) {
-            const int b = static_cast<int>(std::min<long long>(hi, 0LL + a + Window + m - 1));
-            const int at = inWindow(a, b, b < hi ? Window - 1 : -1);
+        for (int a = lo; hi - a >= m; a += std::min(window, hi - a), window = std::min(2 * window, Window)) {
+            const int b = static_cast<int>(std::min<long long>(hi, 0LL + a + window + m - 1));
+            const int at = inWindow(a, b, b < hi ? window - 1 : -1);
             store_.UnloadBorrowed(a, b);
             if (at >= 0)
                 return at;
@@ -755,8 +758,8 @@ int TextModel::Find(std::u16string_view what, int from, bool matchCase, bool dow
         }
         return -1;
     }
-    for (int b = hi; b - lo >= m; b -= std::min(Window, b - lo)) {
-        const int a = static_cast<int>(std::max<long long>(lo, 0LL + b - Window - m + 1));
+    for (int b = hi; b - lo >= m; b -= std::min(window, b - lo), window = std::min(2 * window, Window)) {
+        const int a = static_cast<int>(std::max<long long>(lo, 0LL + b - window - m + 1));
         const int at = inWindow(a, b, -1);
         store_.UnloadBorrowed(a, b);
         if (at >= 0)
