@@ -2,6 +2,7 @@
 // and the errors.
 
 #include "platform/app/Errors.h"
+#include "platform/files/MappedFile.h"
 #include "platform/files/TextLoader.h"
 
 #include <QDir>
@@ -226,4 +227,46 @@ TEST(EditLoader, AFileCutInTwoLoadsAsOneWhole) {
     for (char c : lines)
         expected += c == '\n' && (expected.empty() || expected.back() != u'\r') ? std::u16string(u"\r\n") : std::u16string(1, char16_t(c));
     EXPECT_EQ(detail::LoadTextFileInChunks(Write(dir, lines), PlainTextCapacity, 16, 1).Text.Text(), expected);
+}
+
+// A large file is read through a guarded mapping where the system allows it: its stretches
+// of ASCII with CR LF line ends are borrowed from the mapping, the rest decoded as before,
+// and the text is the same either way, wherever chunks, stretches and halves are cut.
+TEST(EditLoader, AMappedFileGivesTheSameText) {
+    QTemporaryDir dir;
+    std::string crlf;
+    for (int i = 0; crlf.size() < 300000; ++i)
+        crlf += "line " + std::to_string(i) + " of plain text\r\n";
+    std::string mixed = crlf.substr(0, 100000);
+    for (int i = 0; i < 2000; ++i)
+        mixed += "lf only " + std::to_string(i) + "\n";
+    mixed += crlf.substr(0, 70000) + "caf\xc3\xa9 \xd0\xbf\xd1\x80\xd0\xb8\r\n" + crlf.substr(0, 70000) + "\r";
+    const std::string cp1251 = crlf.substr(0, 150000) + "\xcf\xf0\xe8\r\n" + crlf.substr(0, 150000);
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"ASCII, CR LF", crlf},
+                                      {"mixed line ends and UTF-8", mixed},
+                                      {"Windows-1251", cp1251}}) {
+        SCOPED_TRACE(name);
+        const QString path = Write(dir, bytes);
+        const LoadedText copied = detail::LoadTextFileInChunks(path, PlainTextCapacity, DefaultChunkBytes, SIZE_MAX, SIZE_MAX);
+        for (size_t chunk : {size_t(4099), DefaultChunkBytes}) {
+            for (size_t split : {size_t(1), SIZE_MAX}) {
+                const LoadedText mapped = detail::LoadTextFileInChunks(path, PlainTextCapacity, chunk, split, 1);
+                EXPECT_EQ(mapped.Encoding, copied.Encoding) << "chunk " << chunk << ", split " << split;
+                ASSERT_EQ(mapped.Text.Text(), copied.Text.Text()) << "chunk " << chunk << ", split " << split;
+            }
+        }
+    }
+    // The ASCII file's characters are the file's own bytes, not a copy, where the file system
+    // gives a lease.
+    const QString path = Write(dir, crlf);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const bool leases = MappedFile::Map(fd, crlf.size()) != nullptr;
+    ::close(fd);
+    if (!leases)
+        GTEST_SKIP() << "no read lease on this file system: large files are copied";
+    const LoadedText mapped = detail::LoadTextFileInChunks(path, PlainTextCapacity, DefaultChunkBytes, SIZE_MAX, 1);
+    EXPECT_LT(mapped.Text.OwnedBytes(), crlf.size() / 100);
+    const LoadedText copied = detail::LoadTextFileInChunks(path, PlainTextCapacity, DefaultChunkBytes, SIZE_MAX, SIZE_MAX);
+    EXPECT_GE(copied.Text.OwnedBytes(), crlf.size());
 }
