@@ -376,7 +376,16 @@ void TextEncoder::Encode(const uint8_t* chars, size_t count, std::string& out) {
     if (count == 0)
         return; // a surrogate held back may still meet its other half
     uint8_t high = 0;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: only their top bits matter.
+    __m128i any = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i)));
+    if (_mm_movemask_epi8(any))
+        high = 0x80;
+#endif
+    for (; i < count; ++i)
         high |= chars[i];
     const bool bytesAsThey = high < 0x80 && (encoding_ == TextEncoding::Utf8 || encoding_ == TextEncoding::Windows1251);
     if (!bytesAsThey) {
