@@ -32,7 +32,6 @@ void OnLeaseBreak(int, siginfo_t* info, void*) {
 struct MappedFileRegistry {
     std::mutex Lock;
     std::unordered_map<int, MappedFile*> Files; // by lease descriptor
-    std::unordered_map<int, bool> Copied;
     bool Ready = false;
 
     static MappedFileRegistry& Get() {
@@ -72,7 +71,6 @@ struct MappedFileRegistry {
             if (it == Files.end())
                 continue;
             Detach(*it->second);
-            Copied[fd] = true;
         }
     }
 
@@ -90,6 +88,7 @@ struct MappedFileRegistry {
                 ::munmap(copy, file.mapped_);
         }
         ::fcntl(file.fd_, F_SETLEASE, F_UNLCK);
+        file.copied_ = true;
     }
 };
 
@@ -120,12 +119,10 @@ std::shared_ptr<const MappedFile> MappedFile::Map(int fd, size_t size) {
     file->mapped_ = size;
     std::lock_guard<std::mutex> guard(registry.Lock);
     registry.Files[own] = file.get();
-    registry.Copied.erase(own);
     // Someone may have asked for the file between the lease and the registration: the signal
     // found nobody, so look again.
     if (::fcntl(own, F_GETLEASE) != F_RDLCK) {
         MappedFileRegistry::Detach(*file);
-        registry.Copied[own] = true;
     }
     return file;
 }
@@ -142,8 +139,7 @@ void MappedFile::Unload(const uint8_t* from, size_t size) const {
         return;
     MappedFileRegistry& registry = MappedFileRegistry::Get();
     std::lock_guard<std::mutex> guard(registry.Lock);
-    const auto it = registry.Copied.find(fd_);
-    if (it != registry.Copied.end() && it->second)
+    if (copied_)
         return; // anonymous memory now: letting it go would lose the bytes
     ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
@@ -151,8 +147,7 @@ void MappedFile::Unload(const uint8_t* from, size_t size) const {
 bool MappedFile::Copied() const {
     MappedFileRegistry& registry = MappedFileRegistry::Get();
     std::lock_guard<std::mutex> guard(registry.Lock);
-    const auto it = registry.Copied.find(fd_);
-    return it != registry.Copied.end() && it->second;
+    return copied_;
 }
 
 MappedFile::~MappedFile() {
@@ -160,7 +155,6 @@ MappedFile::~MappedFile() {
     {
         std::lock_guard<std::mutex> guard(registry.Lock);
         registry.Files.erase(fd_);
-        registry.Copied.erase(fd_);
         ::fcntl(fd_, F_SETLEASE, F_UNLCK);
         ::close(fd_);
     }

@@ -41,6 +41,7 @@ private:
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;
     size_t mapped_ = 0;
+    bool copied_ = false; // guarded by the registry's lock
 };
 
 } // namespace dz

@@ -111,8 +111,6 @@ void LineIndex::Rebuild() {
     display_.Build(display);
 }
 
-void LineIndex::RecountAll() { RecountBlocks(0, static_cast<int>(blocks_.size())); }
-
 void LineIndex::RecountBlocks(int first, int end) {
     if (first == 0 && end == static_cast<int>(blocks_.size())) {
         for (Block& block : blocks_)

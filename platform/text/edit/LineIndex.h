@@ -144,13 +144,12 @@ public:
 
     // Blocks of lines, for work shared between threads: ForBlockLines(first, end, fn) calls
     // fn(line, lineStart, record) for every line of blocks [first, end) and may change the
-    // records' Display, Stale, Shaped and Breaks, but updates no sums: RecountAll must follow
-    // once every thread is done. Ranges of blocks apart may be visited at the same time.
+    // records' Display, Stale, Shaped and Breaks, but updates no sums: RecountBlocks over the
+    // same blocks must follow once every thread is done. Ranges of blocks apart may be visited
+    // at the same time.
     int BlockCount() const { return static_cast<int>(blocks_.size()); }
     template <class Fn>
     void ForBlockLines(int first, int end, Fn&& fn);
-    void RecountAll();
-    // The same for blocks [first, end) only.
     void RecountBlocks(int first, int end);
     int BlockChars(int block) const { return blocks_[block].Chars; }
 
