@@ -7,7 +7,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "platform/text/edit/TMemo.h"
-#include "platform/files/TextLoader.h"
+#include "platform/text/TextLoader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 
 #include "bench/QtBenchmarkMain.h"
 #include "platform/text/edit/TMemo.h"
-#include "platform/files/TextLoader.h"
+#include "platform/text/TextLoader.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Decoding and encoding whole documents: a 100 MB file is a real use case.
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,10 @@
 // the Unit1_*.cpp files of their own. Members are grouped by concern, so each group can
 // grow without touching the others.
 
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/app/Dialogs.h"
 #include "platform/files/FileIO.h"
+#include "recovery/InterruptedSaves.h"
 
 #include <QLabel>
 #include <QMainWindow>

@@ -3,11 +3,11 @@
 #include "padmulti/Unit1.h"
 
 #include "padmulti/Unit4.h"
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/app/Application.h"
 #include "platform/files/FileIO.h"
 #include "platform/files/FileIOPaths.h"
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 #include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"

@@ -1,10 +1,10 @@
 #include "padmulti/Unit4.h"
 
 #include "platform/app/Application.h"
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/files/FileIOPaths.h"
 #include "platform/text/edit/TMemo.h"
-#include "platform/files/TextLoader.h"
+#include "platform/text/TextLoader.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
 

@@ -3,7 +3,7 @@
 // Memo1, the file it belongs to (FileName) and the encoding that file was read in.
 
 #include "platform/files/FileIdentity.h"
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <QMdiSubWindow>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit4.h"
 #include "platform/app/Application.h"
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/text/edit/TMemo.h"
 #include "shared/MenuItem.h"
 

@@ -1,6 +1,7 @@
 #include "padsingle/Unit1.h"
 
 #include "platform/files/FileIOPaths.h"
+#include "recovery/InterruptedSaves.h"
 
 #include "platform/app/KeyPreview.h"
 #include "platform/app/WindowPlace.h"

@@ -4,7 +4,7 @@
 // commands, the appearance commands and the edit commands live in Unit1_*.cpp files of their
 // own.
 
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/app/Dialogs.h"
 #include "platform/files/FileIdentity.h"
 

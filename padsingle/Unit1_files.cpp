@@ -3,7 +3,7 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/DocumentFile.h"
 #include "platform/files/FileIO.h"
 #include "platform/files/FileIOPaths.h"

@@ -4,7 +4,7 @@
 
 #include "padsingle/Unit1.h"
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 #include "platform/text/rich/TRichEdit.h"
 #include "presets/Presets.h"
 

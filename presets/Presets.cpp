@@ -1,9 +1,9 @@
 #include "presets/Presets.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/FileIO.h"
 #include "platform/files/PresetsPath.h"
-#include "platform/app/StrToInt.h"
+#include "platform/base/StrToInt.h"
 
 #include <cerrno>
 #include <fcntl.h>

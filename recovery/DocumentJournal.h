@@ -12,7 +12,7 @@
 // text of their edits in the rich area's positions, against the RTF file: formatting is taken
 // at the clean points, the characters of every edit since.
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 #include "recovery/RecoveryService.h"
 
 #include <QObject>

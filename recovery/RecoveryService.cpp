@@ -2,7 +2,7 @@
 
 #include "platform/files/FileIO.h"
 #include "platform/files/FileIOPaths.h"
-#include "platform/files/TextLoader.h"
+#include "platform/text/TextLoader.h"
 #include "recovery/RecoveryFolder.h"
 
 #include <QDateTime>

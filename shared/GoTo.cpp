@@ -1,6 +1,6 @@
 #include "shared/GoTo.h"
 
-#include "platform/app/StrToInt.h"
+#include "platform/base/StrToInt.h"
 
 namespace dz {
 

@@ -3,7 +3,7 @@
 // text area's lines, one printed line (or more, where a line is wider than the page) after
 // another, in the text area's font and font colour, on the printer object's current printer.
 
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/text/CustomMemo.h"
 
 #include <QFont>

@@ -2,7 +2,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/FileIOPaths.h"
 #include "presets/Presets.h"
 #include "texts/FileTexts.h"

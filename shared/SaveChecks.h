@@ -4,6 +4,7 @@
 // saves in place that a kill or a crash cut off.
 
 #include "platform/files/FileIO.h"
+#include "recovery/InterruptedSaves.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "shared/Unit3.h"
 
 #include "platform/app/Application.h"
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/app/Locale.h"
 #include "platform/app/MemoryStatus.h"
 #include "platform/app/WindowPlace.h"

@@ -2,7 +2,7 @@
 #include "platform/app/SlowReadProgress.h"
 
 #include "platform/app/Dialogs.h"
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 
 #include <QFileInfo>
 #include <QFont>

@@ -1,5 +1,7 @@
 #include "platform/app/Dialogs.h"
 
+#include "platform/print/PrinterDialogs.h"
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
@@ -328,5 +330,9 @@ void ShowAbove(QWidget* window, QWidget* owner) {
     window->raise();
     window->activateWindow();
 }
+
+bool QtDialogs::Print(QWidget* parent, QPrinter& printer) { return RunPrintDialog(parent, printer); }
+
+bool QtDialogs::PrinterSetup(QWidget* parent, QPrinter& printer) { return RunPrinterSetupDialog(parent, printer); }
 
 } // namespace dz

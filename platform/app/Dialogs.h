@@ -3,7 +3,7 @@
 // real Qt dialogs (the default); tests install doubles that answer from a script, so no
 // test ever waits on a modal dialog.
 
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 
 #include <QFont>
 #include <QString>

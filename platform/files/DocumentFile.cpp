@@ -1,6 +1,6 @@
 #include "platform/files/DocumentFile.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/FileIOPaths.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "platform/files/FileIO.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/FileIOInternal.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 // is writable: its new size is reserved first, so a full disk fails before a byte changes, and
 // its old and new contents are both kept in the cache folder until the new ones are on disk;
 // a failure midway puts the old ones back, and a save cut off by a kill is settled at the next
-// start (see ReviewInterruptedSaves). Our temporary files are named
+// start (recovery/InterruptedSaves.h). Our temporary files are named
 // ".NAME.dadodez-save-XXXXXX"; one left by a killed save is removed at the next save of NAME.
 // A device, pipe or socket is written into, never replaced, and without blocking: a reader
 // that goes away (SIGPIPE is ignored) or stops reading until the deadline passes makes it a
@@ -112,26 +112,5 @@ void SetWriteCalls(WriteCalls* calls);
 // removed once the new contents are on disk, or once the old ones are put back after a
 // failure.
 std::string KeptCopiesFolder();
-
-// A save in place that was killed, lost power, or failed and could not put the old contents
-// back: the file may have held neither the old nor the new contents.
-struct InterruptedSave {
-    enum Result {
-        Finished, // the new contents were written whole from their copy
-        Restored, // they could not be; the old contents were put back whole
-        Kept,     // neither could be (the file was replaced or removed since, or cannot be
-                  // written): the copies stay where Copy and NewCopy say
-    };
-    std::string Target;
-    std::string Copy;    // Kept: the old contents
-    std::string NewCopy; // Kept: the new contents, when the save had kept them
-    Result Outcome = Kept;
-};
-// Run at start: each interrupted save is finished from its copy of the new contents, or
-// undone from the copy of the old ones where it cannot be, and its copies removed; saves that
-// completed, or never changed the file, are removed silently. Returns what was done for each
-// save that had left its file neither old nor new; those that could only be kept are
-// returned at every start until the file holds the old or the new contents again.
-std::vector<InterruptedSave> ReviewInterruptedSaves();
 
 } // namespace dz

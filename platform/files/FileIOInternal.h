@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the file layer's sources share: descriptor ownership, the write-fault seam's
-// hooks and the plain write loop. Not for use outside platform/FileIO*.
+// hooks and the plain write loop. For platform/files and the settling of interrupted saves
+// (recovery/InterruptedSaves.cpp) only.
 
 #include "platform/files/FileIO.h"
 

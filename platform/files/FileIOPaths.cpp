@@ -1,6 +1,6 @@
 #include "platform/files/FileIOPaths.h"
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <QDir>
 #include <dirent.h>

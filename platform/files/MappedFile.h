@@ -10,22 +10,20 @@
 // Where no lease can be had (a file system without leases, a file of another user, a file
 // someone has open for writing), Map gives nothing and the caller reads the file instead.
 
-#include "platform/text/TextStore.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace dz {
 
-class MappedFile : public TextLender {
+class MappedFile {
 public:
     // Maps the regular file open for reading on fd (the descriptor stays the caller's).
     static std::shared_ptr<const MappedFile> Map(int fd, size_t size);
-    ~MappedFile() override;
+    ~MappedFile();
     // Lets the pages of [from, from + size) go back to the page cache (they are read from the
     // file again when next used); nothing once the bytes were copied.
-    void Unload(const uint8_t* from, size_t size) const override;
+    void Unload(const uint8_t* from, size_t size) const;
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 

@@ -1,6 +1,4 @@
-// The real print and printer setup dialogs of QtDialogs.
-
-#include "platform/app/Dialogs.h"
+#include "platform/print/PrinterDialogs.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -21,7 +19,7 @@
 
 namespace dz {
 
-bool QtDialogs::Print(QWidget* parent, QPrinter& printer) {
+bool RunPrintDialog(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     // "Print to File" stays a printer of the list; the whole document is printed, never a
     // range, a selection or the current page.
@@ -148,7 +146,7 @@ private:
 
 } // namespace
 
-bool QtDialogs::PrinterSetup(QWidget* parent, QPrinter& printer) {
+bool RunPrinterSetupDialog(QWidget* parent, QPrinter& printer) {
     PrinterSetupForm form(parent, printer);
     if (form.exec() != QDialog::Accepted)
         return false;

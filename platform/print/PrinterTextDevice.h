@@ -2,7 +2,7 @@
 // The printer's text device: draws the printed runs on the running job of the printer
 // object, in the printer font and its colour, each on an opaque white ground.
 
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/print/PrinterDevice.h"
 
 #include <QFont>

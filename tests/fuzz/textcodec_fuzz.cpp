@@ -1,7 +1,7 @@
 // The document codec on any bytes: decoding and encoding again in the encoding it was read in
 // gives back every byte (UTF-16 with a mark, UTF-8, Windows-1251 alike).
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <cstdlib>
 #include <string>

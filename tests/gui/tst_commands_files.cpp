@@ -7,7 +7,7 @@
 #include "PadsingleFixture.h"
 
 #include "platform/app/Dialogs.h"
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/FileIO.h"
 #include "platform/files/FileIOPaths.h"
 #include "platform/text/edit/TMemo.h"

@@ -2,7 +2,7 @@
 // clipboard, undo, replace without undo, the typing limit, word wrap changes, read-only and
 // capacity. Its line queries run with the rich text area's in tst_memo_contract.
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/text/edit/TMemo.h"
 
 #include <QApplication>

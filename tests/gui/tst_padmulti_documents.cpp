@@ -5,7 +5,7 @@
 #include "PadmultiFixture.h"
 
 #include "platform/app/Dialogs.h"
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/text/edit/TMemo.h"
 
 #include <QMdiArea>

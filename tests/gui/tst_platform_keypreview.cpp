@@ -1,5 +1,5 @@
 #include "platform/app/Application.h"
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/app/KeyPreview.h"
 
 #include <QLineEdit>

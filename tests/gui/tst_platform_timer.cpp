@@ -1,6 +1,6 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "platform/app/Application.h"
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/StrictDialogs.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "tests/support/TestFailure.h"
 
 namespace dz {

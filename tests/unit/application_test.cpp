@@ -1,6 +1,6 @@
 #include "platform/app/Application.h"
-#include "platform/app/Colors.h"
-#include "platform/app/Errors.h"
+#include "platform/base/Colors.h"
+#include "platform/base/Errors.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/StrictDialogs.h"
 #include "tests/support/TestFailure.h"

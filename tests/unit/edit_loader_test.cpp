@@ -1,9 +1,9 @@
 // Loading a document file: decoding, line breaks made CR LF, zero bytes kept, chunk seams,
 // and the errors.
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/MappedFile.h"
-#include "platform/files/TextLoader.h"
+#include "platform/text/TextLoader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The text model (store, hard-line index, wrap) against a brute-force reference: random texts,
 // random edits, random wrap widths; after every step every query is compared.
 
-#include "platform/text/edit/TextModel.h"
+#include "platform/text/edit/model/TextModel.h"
 
 #include <gtest/gtest.h>
 

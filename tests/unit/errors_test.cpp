@@ -1,4 +1,4 @@
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/files/FileIOPaths.h"
-#include "platform/files/TextLoader.h"
+#include "platform/text/TextLoader.h"
 
 #include <gtest/gtest.h>
 

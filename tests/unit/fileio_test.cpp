@@ -1,5 +1,6 @@
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/FileIO.h"
+#include "recovery/InterruptedSaves.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/WriteFault.h"
 

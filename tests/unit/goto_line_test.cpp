@@ -1,6 +1,6 @@
 #include "shared/GoTo.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "FakeMemo.h"
 
 #include <gtest/gtest.h>

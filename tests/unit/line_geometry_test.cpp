@@ -2,7 +2,7 @@
 // into runs, and every position must still sit where the sum of the advances before it puts
 // it, after any edit, with runs that never split a cluster.
 
-#include "platform/text/edit/LineGeometry.h"
+#include "platform/text/edit/model/LineGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/FileIO.h"
 #include "platform/files/PresetsPath.h"
 #include "presets/Presets.h"

@@ -1,5 +1,5 @@
-#include "platform/app/Errors.h"
-#include "platform/app/StrToInt.h"
+#include "platform/base/Errors.h"
+#include "platform/base/StrToInt.h"
 
 #include <gtest/gtest.h>
 

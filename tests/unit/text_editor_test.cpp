@@ -3,8 +3,8 @@
 // listener hears of each change.
 
 #include "platform/text/CustomMemo.h"
-#include "platform/app/Errors.h"
-#include "platform/text/edit/TextEditor.h"
+#include "platform/base/Errors.h"
+#include "platform/text/edit/model/TextEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Character advances of a Qt font for the wrap, shared by every control using that font, and
 // the text layout of lines that need shaping (built the same way for wrapping and drawing).
 
-#include "platform/text/edit/WrapEngine.h"
+#include "platform/text/edit/model/WrapEngine.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "platform/text/edit/TMemo.h"
 
-#include "platform/text/edit/LineEnds.h"
+#include "platform/text/edit/model/LineEnds.h"
 #include "platform/text/edit/PrimarySelection.h"
 #include "platform/text/edit/TMemoAccessible.h"
 #include "platform/text/edit/TMemoPrivate.h"

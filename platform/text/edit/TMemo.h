@@ -9,8 +9,8 @@
 // limit) is a TextEditor's, which needs no window. TMemo maps keys, the mouse, input methods
 // and the clipboard onto the editor, and paints and scrolls the view.
 
-#include "platform/app/Colors.h"
-#include "platform/files/TextLoader.h"
+#include "platform/base/Colors.h"
+#include "platform/text/TextLoader.h"
 #include "platform/text/CustomMemo.h"
 
 #include <QAbstractScrollArea>

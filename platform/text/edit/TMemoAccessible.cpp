@@ -1,7 +1,7 @@
 #include "platform/text/edit/TMemoAccessible.h"
 
-#include "platform/app/Colors.h"
-#include "platform/text/edit/LineEnds.h"
+#include "platform/base/Colors.h"
+#include "platform/text/edit/model/LineEnds.h"
 #include "platform/text/edit/TMemoPrivate.h"
 
 #include <QApplication>

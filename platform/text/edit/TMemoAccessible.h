@@ -3,7 +3,7 @@
 // multi-line text with its caret, selection and edits. Every query reads only the piece of
 // the store it needs, so a 100 MB text is never copied whole for a per-character question.
 
-#include "platform/text/edit/TextModel.h"
+#include "platform/text/edit/model/TextModel.h"
 
 #include <QAccessibleWidget>
 #include <QString>

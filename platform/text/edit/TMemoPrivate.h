@@ -4,12 +4,12 @@
 // this part holds what the window adds: metrics, scrolling, caches of the layout, timers,
 // mouse and input-method state, and it follows the editor's changes as its Listener.
 
-#include "platform/text/edit/LineGeometry.h"
+#include "platform/text/edit/model/LineGeometry.h"
 #include "platform/text/edit/QtMetrics.h"
 #include "platform/text/edit/TMemo.h"
 #include "platform/text/edit/TMemoAccessible.h"
-#include "platform/text/edit/TextEditor.h"
-#include "platform/text/edit/TextModel.h"
+#include "platform/text/edit/model/TextEditor.h"
+#include "platform/text/edit/model/TextModel.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // TMemo: keyboard, input methods, mouse and the context menu.
 
-#include "platform/text/edit/LineEnds.h"
+#include "platform/text/edit/model/LineEnds.h"
 #include "platform/text/edit/PrimarySelection.h"
 #include "platform/text/edit/TMemoPrivate.h"
 

@@ -1,7 +1,7 @@
 #include "platform/text/rich/TRichEdit.h"
 #include "platform/text/CaseFold.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/text/rich/RichLineIndex.h"
 #include "platform/text/rich/RichPaste.h"
 

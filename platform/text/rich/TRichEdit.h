@@ -14,7 +14,7 @@
 // formatting (read from an RTF file, pasted as rich text) keeps it; text without any follows
 // them. The background is the whole area's.
 
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/text/CustomMemo.h"
 
 #include <QFont>

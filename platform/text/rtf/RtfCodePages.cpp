@@ -1,6 +1,6 @@
 #include "platform/text/rtf/RtfCodePages.h"
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The rich text area's stream failures, with the texts the programs show.
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 
 namespace dz {
 

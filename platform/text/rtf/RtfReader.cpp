@@ -1,9 +1,10 @@
 #include "platform/text/rtf/RtfReader.h"
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 #include "platform/text/rtf/RtfCodePages.h"
 #include "platform/text/rtf/RtfErrors.h"
 #include "platform/text/rtf/RtfKeywords.h"
+#include "platform/text/rtf/RtfLists.h"
 
 #include <QHash>
 
@@ -35,18 +36,11 @@ enum class Destination : unsigned char {
     LevelText,         // a level's text: its length, then characters and level-number places
 };
 constexpr int MaxLists = 1000;         // further list definitions are ignored
-constexpr int MaxLevels = 9;           // the levels of a list, as the format has them
+constexpr int MaxLevels = RtfMaxListLevels;
 constexpr int MaxLevelTextLength = 64; // a longer level text is cut
 
-// A level of a list: how its items are labelled when the document gives no label itself.
-struct ListLevelDef {
-    int Format = 0; // \levelnfc: 0 decimal, 1 and 2 upper and lower Roman, 3 and 4 upper and
-                    // lower letters, 22 decimal with a leading zero, 23 bullet, 255 none
-    int Start = 1;
-    int Font = -1;
-    QString Text; // its length first, then characters; 0..8 stand for the level numbers
-};
-using ListDef = std::vector<ListLevelDef>;
+using ListLevelDef = RtfListLevel;
+using ListDef = RtfList;
 
 // The character formatting of a group, with fonts and colours still as table numbers.
 struct CharState {
@@ -134,7 +128,7 @@ private:
     // lists
     QHash<int, ListDef> Lists;        // by \listid
     QHash<int, ListDef> ListsOfLs;    // by \ls, as the override table names them
-    QHash<int, std::array<int, MaxLevels>> ListCounters; // by \ls: the last number of each level
+    RtfListNumbering Numbering;
     ListDef PendingList;              // the list or override being read
     int PendingListId = 0;
     bool ParagraphHasLabel = false;   // a label was given or made in this paragraph
@@ -170,7 +164,6 @@ private:
     ListLevelDef* PendingLevel();
     void LabelGroupClosed();
     void MakeListLabel();
-    QString NumberText(int format, int number) const;
     bool PendingEndsInLeadByte(int codePage);
     void SetAnsiCodePage(int codePage) {
         AnsiCodePage = codePage;
@@ -928,78 +921,18 @@ void Parser::MakeListLabel() {
         return;
     const GroupState& g = Top();
     auto list = ListsOfLs.constFind(g.ParagraphList);
-    if (list == ListsOfLs.constEnd() || list->empty())
+    if (list == ListsOfLs.constEnd())
         return;
-    const int levelIndex = qMin(g.ParagraphLevel, int(list->size()) - 1);
-    auto counters = ListCounters.find(g.ParagraphList);
-    if (counters == ListCounters.end()) {
-        std::array<int, MaxLevels> fresh;
-        fresh.fill(0);
-        for (size_t i = 0; i < list->size(); ++i)
-            fresh[i] = (*list)[i].Start - 1;
-        counters = ListCounters.insert(g.ParagraphList, fresh);
-    }
-    ++(*counters)[size_t(levelIndex)];
-    for (size_t i = size_t(levelIndex) + 1; i < list->size(); ++i)
-        (*counters)[i] = (*list)[i].Start - 1;
-    const ListLevelDef& level = (*list)[size_t(levelIndex)];
-    if (level.Format == 255 || level.Text.isEmpty())
-        return;
-    QString label;
-    const int length = qMin(int(level.Text.at(0).unicode()), int(level.Text.size()) - 1);
-    for (int i = 1; i <= length; ++i) {
-        const char16_t c = level.Text.at(i).unicode();
-        if (c < MaxLevels && int(c) < int(list->size())) {
-            const ListLevelDef& numbered = (*list)[c];
-            label += numbered.Format == 23 ? QString() : NumberText(numbered.Format, (*counters)[c]);
-        } else {
-            char16_t shown = c;
-            auto font = Fonts.constFind(level.Font);
-            if (font != Fonts.constEnd())
-                if (char16_t bullet = SymbolBulletCharacter(font->Name, c))
-                    shown = bullet;
-            label += QChar(shown);
-        }
-    }
+    QString label = Numbering.NextLabel(*list, g.ParagraphList, g.ParagraphLevel, [this](int font, char16_t c) {
+        auto it = Fonts.constFind(font);
+        return it == Fonts.constEnd() ? char16_t(0) : SymbolBulletCharacter(it->Name, c);
+    });
     if (label.isEmpty())
         return;
     label += u'\t';
     MakingLabel = true;
     AppendText(label.constData(), label.size());
     MakingLabel = false;
-}
-
-QString Parser::NumberText(int format, int number) const {
-    auto roman = [](int n) {
-        static const int Values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
-        static const char* const Digits[] = {"M",  "CM", "D",  "CD", "C",  "XC", "L",
-                                             "XL", "X",  "IX", "V",  "IV", "I"};
-        QString s;
-        for (int i = 0; i < 13 && n > 0 && n < 4000; ++i)
-            for (; n >= Values[i]; n -= Values[i])
-                s += QLatin1String(Digits[i]);
-        return s;
-    };
-    auto letters = [](int n) {
-        // a..z, then aa..zz, as word processors count on past z
-        if (n <= 0)
-            return QString();
-        return QString(QChar(u'A' + (n - 1) % 26)).repeated((n - 1) / 26 % 10 + 1);
-    };
-    switch (format) {
-    case 1:
-        return roman(number);
-    case 2:
-        return roman(number).toLower();
-    case 3:
-        return letters(number);
-    case 4:
-        return letters(number).toLower();
-    case 22:
-        return number < 10 && number >= 0 ? "0" + QString::number(number) : QString::number(number);
-    default:
-        return QString::number(number);
-    }
 }
 
 void Parser::StartRunIfNeeded() {

@@ -1,6 +1,6 @@
 #include "platform/text/rtf/RtfWriter.h"
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 #include "platform/text/rtf/RtfErrors.h"
 
 #include <QHash>

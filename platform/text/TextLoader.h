@@ -6,7 +6,7 @@
 // at all but borrowed from a guarded mapping of the file.
 
 #include "platform/files/FileIdentity.h"
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 #include "platform/text/TextStore.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "platform/text/edit/UndoStack.h"
+#include "platform/text/edit/model/UndoStack.h"
 
 namespace dz {
 

@@ -1,8 +1,8 @@
-#include "platform/text/edit/TextEditor.h"
+#include "platform/text/edit/model/TextEditor.h"
 
 #include "platform/text/CustomMemo.h"
-#include "platform/app/Errors.h"
-#include "platform/text/edit/LineEnds.h"
+#include "platform/base/Errors.h"
+#include "platform/text/edit/model/LineEnds.h"
 
 #include <QChar>
 

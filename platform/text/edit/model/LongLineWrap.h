@@ -16,7 +16,7 @@
 // it, the two are the same wrap from there and are joined; an island a wrap runs over without
 // meeting one of its line starts gives way to it as far as that wrap has come.
 
-#include "platform/text/edit/WrapEngine.h"
+#include "platform/text/edit/model/WrapEngine.h"
 
 #include <cstdint>
 #include <memory>

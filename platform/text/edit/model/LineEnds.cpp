@@ -1,4 +1,4 @@
-#include "platform/text/edit/LineEnds.h"
+#include "platform/text/edit/model/LineEnds.h"
 
 #include <algorithm>
 

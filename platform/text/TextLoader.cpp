@@ -1,10 +1,11 @@
-#include "platform/files/TextLoader.h"
+#include "platform/text/TextLoader.h"
 
 #include "platform/files/DocumentFile.h"
 #include "platform/files/FileIOPaths.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 #include "platform/files/MappedFile.h"
+#include "platform/text/TextMeasure.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -27,6 +28,8 @@ namespace dz {
 
 namespace {
 
+using namespace loader;
+
 class FileHandle {
 public:
     explicit FileHandle(int fd) : fd_(fd) {}
@@ -44,39 +47,6 @@ public:
 private:
     int fd_;
 };
-
-// Reads up to size bytes at offset (fewer only at the end of the file).
-size_t ReadAt(int fd, char* buffer, size_t size, size_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EReadError();
-        }
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
-
-// Where a chunk may end without splitting a UTF-8 sequence.
-size_t Utf8Cut(const char* data, size_t size) {
-    size_t cut = size;
-    for (size_t back = 0; back < 3 && cut > 0; ++back) {
-        const auto c = static_cast<unsigned char>(data[cut - 1]);
-        if (c < 0x80)
-            return cut; // ASCII ends nothing open
-        if (c >= 0xC0) {
-            // A lead byte: keep its sequence for the next chunk.
-            return cut - 1;
-        }
-        --cut; // a continuation byte: look further back for its lead
-    }
-    return size; // not a sequence we could complete; validation decides
-}
 
 // Writes decoded text into a store with every line break made CR LF. A CR at the very end of
 // a piece is held back until the next piece shows whether an LF follows it. More units than
@@ -204,103 +174,6 @@ bool ReadsAsItself(const unsigned char* p, size_t n) {
     return true;
 }
 
-// Counts the units a run of bytes gives once decoded with every line break made CR LF: in
-// UTF-8 every byte but a continuation byte gives one, a four-byte lead one more (a surrogate
-// pair); in Windows-1251 every byte gives one; a lone CR or LF gives one more (it becomes
-// CR LF). Sixteen bytes at a time.
-struct UnitCounter {
-    size_t NonContinuation = 0, FourByteLeads = 0, Crs = 0, Lfs = 0, Pairs = 0, Bytes = 0;
-    unsigned char Prev = 0;
-
-    void Add(const char* data, size_t n) {
-        if (n == 0)
-            return;
-        const auto* p = reinterpret_cast<const unsigned char*>(data);
-        Pairs += Prev == '\r' && p[0] == '\n'; // a pair split between two runs
-        size_t i = 0;
-#ifdef __SSE2__
-        // Per-byte counters (a matching byte's mask is -1), summed every 255 blocks.
-        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
-        const __m128i contLimit = _mm_set1_epi8(-64), four = _mm_set1_epi8(static_cast<char>(0xF0));
-        while (i + 17 <= n) {
-            __m128i cont = zero, leads = zero, crs = zero, lfs = zero, pairs = zero;
-            const size_t blocks = std::min<size_t>((n - i - 1) / 16, 255);
-            for (size_t b = 0; b < blocks; ++b, i += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-                const __m128i isCr = _mm_cmpeq_epi8(v, cr);
-                // Continuation bytes 0x80..0xBF are -128..-65 as signed bytes.
-                cont = _mm_sub_epi8(cont, _mm_cmplt_epi8(v, contLimit));
-                leads = _mm_sub_epi8(leads, _mm_cmpeq_epi8(_mm_max_epu8(v, four), v));
-                crs = _mm_sub_epi8(crs, isCr);
-                lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(v, lf));
-                pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCr, _mm_cmpeq_epi8(next, lf)));
-            }
-            auto sum = [&zero](__m128i counts) {
-                const __m128i s = _mm_sad_epu8(counts, zero);
-                return static_cast<size_t>(_mm_cvtsi128_si32(s)) + static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
-            };
-            NonContinuation += 16 * blocks - sum(cont);
-            FourByteLeads += sum(leads);
-            Crs += sum(crs);
-            Lfs += sum(lfs);
-            Pairs += sum(pairs);
-        }
-#endif
-        for (; i < n; ++i) {
-            const unsigned char c = p[i];
-            NonContinuation += (c & 0xC0) != 0x80;
-            FourByteLeads += c >= 0xF0;
-            Crs += c == '\r';
-            Lfs += c == '\n';
-            Pairs += c == '\r' && i + 1 < n && p[i + 1] == '\n';
-        }
-        Prev = p[n - 1];
-        Bytes += n;
-    }
-    size_t LoneBreaks() const { return Crs + Lfs - 2 * Pairs; }
-    size_t Utf8Units() const { return NonContinuation + FourByteLeads + LoneBreaks(); }
-    size_t Cp1251Units() const { return Bytes + LoneBreaks(); }
-};
-
-// A stretch of the file's bytes that is measured and decoded on its own (each on its own
-// thread): it starts where no line break or UTF-8 sequence is split.
-struct Part {
-    size_t Begin = 0, End = 0;
-    bool Utf8 = true;
-    UnitCounter Counter;
-    size_t Units(TextEncoding encoding) const {
-        return encoding == TextEncoding::Utf8 ? Counter.Utf8Units() : Counter.Cp1251Units();
-    }
-};
-
-// The first pass over a part: UTF-8 validity and the exact size, so the text's buffer is
-// reserved once, at the size it will have (a fixed share more would be three times too
-// much for Cyrillic or CJK).
-void MeasurePart(int fd, size_t chunkBytes, int maxLength, Part& part) {
-    std::vector<char> bytes(chunkBytes + 4);
-    size_t carry = 0;
-    for (size_t at = part.Begin; at < part.End;) {
-        const size_t got = ReadAt(fd, bytes.data() + carry, std::min(chunkBytes, part.End - at), at);
-        const size_t have = carry + got;
-        at += got;
-        const bool last = at >= part.End;
-        part.Counter.Add(bytes.data() + carry, got);
-        if (part.Utf8) {
-            const size_t use = last ? have : Utf8Cut(bytes.data(), have);
-            part.Utf8 = IsValidUtf8(bytes.data(), use);
-            carry = have - use;
-            if (carry)
-                std::copy(bytes.begin() + use, bytes.begin() + have, bytes.begin());
-        }
-        // The fewest units the text can give is already more than fits.
-        if (part.Counter.NonContinuation > static_cast<size_t>(maxLength))
-            throw EOutOfResources("Text exceeds memo capacity");
-    }
-    if (carry)
-        part.Utf8 = false; // the part ends inside a UTF-8 sequence
-}
-
 // The second pass over a part: decodes its bytes (known to be valid in the encoding) into
 // text, which must come out with exactly units characters. With a mapping of the file,
 // stretches that read as themselves are borrowed from it instead of copied.
@@ -357,23 +230,6 @@ void DecodePart(int fd, TextEncoding encoding, size_t chunkBytes, const Part& pa
     normaliser.End();
 }
 
-// Where the file may be cut in two near its middle: just after an LF, or failing that before
-// a byte that neither continues a UTF-8 sequence nor follows a CR. 0 when there is no such
-// place near the middle (the file is then read as one part).
-size_t SplitPoint(int fd, size_t size) {
-    constexpr size_t Window = 1 << 16;
-    const size_t middle = size / 2;
-    std::vector<char> bytes(std::min(Window, size - middle));
-    const size_t got = ReadAt(fd, bytes.data(), bytes.size(), middle);
-    for (size_t i = 0; i < got; ++i)
-        if (bytes[i] == '\n')
-            return middle + i + 1 < size ? middle + i + 1 : 0;
-    for (size_t i = 1; i < got; ++i)
-        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80 && bytes[i - 1] != '\r')
-            return middle + i;
-    return 0;
-}
-
 // Runs fn(0) .. fn(count - 1) at once, each on its own thread but the first, and rethrows the
 // first failure.
 template <class Fn>
@@ -399,6 +255,16 @@ void ForEachPart(size_t count, Fn&& fn) {
         if (e)
             std::rethrow_exception(e);
 }
+
+// Lends the store the bytes of a guarded mapping, which keeps them alive.
+class MappedFileLender : public TextLender {
+public:
+    explicit MappedFileLender(std::shared_ptr<const MappedFile> file) : file_(std::move(file)) {}
+    void Unload(const uint8_t* from, size_t size) const override { file_->Unload(from, size); }
+
+private:
+    std::shared_ptr<const MappedFile> file_;
+};
 
 } // namespace
 
@@ -514,7 +380,7 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
         result.Text.Append(std::move(text));
     result.Text.Release(); // the room of the blocks each part ended with
     if (mapping)
-        result.Text.Keep(std::static_pointer_cast<const TextLender>(mapping));
+        result.Text.Keep(std::shared_ptr<const TextLender>(std::make_shared<MappedFileLender>(std::move(mapping))));
     return result;
 }
 

@@ -1,6 +1,6 @@
-#include "platform/app/StrToInt.h"
+#include "platform/base/StrToInt.h"
 
-#include "platform/app/Errors.h"
+#include "platform/base/Errors.h"
 
 namespace dz {
 

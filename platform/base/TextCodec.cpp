@@ -1,4 +1,4 @@
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <algorithm>
 #include <array>

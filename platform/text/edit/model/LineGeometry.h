@@ -14,7 +14,7 @@
 // of the shaped runs used last are kept too.
 
 #include "platform/text/TextStore.h"
-#include "platform/text/edit/WrapEngine.h"
+#include "platform/text/edit/model/WrapEngine.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/text/edit/LineIndex.h"
+#include "platform/text/edit/model/LineIndex.h"
 
 #include <cassert>
 

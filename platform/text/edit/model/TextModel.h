@@ -13,10 +13,10 @@
 // a small budget, which the control does for the caret and the view). Once WrapSlice is done
 // every display line is exact.
 
-#include "platform/text/edit/LineIndex.h"
-#include "platform/text/edit/LongLineWrap.h"
+#include "platform/text/edit/model/LineIndex.h"
+#include "platform/text/edit/model/LongLineWrap.h"
 #include "platform/text/TextStore.h"
-#include "platform/text/edit/WrapEngine.h"
+#include "platform/text/edit/model/WrapEngine.h"
 
 #include <algorithm>
 #include <memory>

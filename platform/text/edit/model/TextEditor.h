@@ -11,9 +11,9 @@
 // within the text and off the middle of a CR LF pair or a surrogate pair (ReplaceText alone
 // leaves placing it to the caller).
 
-#include "platform/files/TextLoader.h"
-#include "platform/text/edit/TextModel.h"
-#include "platform/text/edit/UndoStack.h"
+#include "platform/text/TextLoader.h"
+#include "platform/text/edit/model/TextModel.h"
+#include "platform/text/edit/model/UndoStack.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/text/edit/LongLineWrap.h"
+#include "platform/text/edit/model/LongLineWrap.h"
 
 #include <QChar>
 #include <algorithm>

@@ -1,6 +1,6 @@
 // TextModel: the display lines, their numbering and the steps that settle them.
 
-#include "platform/text/edit/TextModel.h"
+#include "platform/text/edit/model/TextModel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/text/edit/LineGeometry.h"
+#include "platform/text/edit/model/LineGeometry.h"
 
 #include <QChar>
 #include <algorithm>

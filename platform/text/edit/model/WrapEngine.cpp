@@ -1,4 +1,4 @@
-#include "platform/text/edit/WrapEngine.h"
+#include "platform/text/edit/model/WrapEngine.h"
 
 #include <algorithm>
 #include <cmath>
