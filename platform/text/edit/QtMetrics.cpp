@@ -1,5 +1,7 @@
 #include "platform/text/edit/QtMetrics.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -7,6 +9,46 @@
 #include <map>
 
 namespace dz {
+
+namespace {
+
+// The writing system a font must support for its glyphs to serve a script (Any where there
+// is none to ask).
+QFontDatabase::WritingSystem WritingSystemOf(QChar::Script script) {
+    switch (script) {
+    case QChar::Script_Latin: return QFontDatabase::Latin;
+    case QChar::Script_Greek: return QFontDatabase::Greek;
+    case QChar::Script_Cyrillic: return QFontDatabase::Cyrillic;
+    case QChar::Script_Armenian: return QFontDatabase::Armenian;
+    case QChar::Script_Hebrew: return QFontDatabase::Hebrew;
+    case QChar::Script_Arabic: return QFontDatabase::Arabic;
+    case QChar::Script_Syriac: return QFontDatabase::Syriac;
+    case QChar::Script_Thaana: return QFontDatabase::Thaana;
+    case QChar::Script_Devanagari: return QFontDatabase::Devanagari;
+    case QChar::Script_Bengali: return QFontDatabase::Bengali;
+    case QChar::Script_Gurmukhi: return QFontDatabase::Gurmukhi;
+    case QChar::Script_Gujarati: return QFontDatabase::Gujarati;
+    case QChar::Script_Oriya: return QFontDatabase::Oriya;
+    case QChar::Script_Tamil: return QFontDatabase::Tamil;
+    case QChar::Script_Telugu: return QFontDatabase::Telugu;
+    case QChar::Script_Kannada: return QFontDatabase::Kannada;
+    case QChar::Script_Malayalam: return QFontDatabase::Malayalam;
+    case QChar::Script_Sinhala: return QFontDatabase::Sinhala;
+    case QChar::Script_Thai: return QFontDatabase::Thai;
+    case QChar::Script_Lao: return QFontDatabase::Lao;
+    case QChar::Script_Tibetan: return QFontDatabase::Tibetan;
+    case QChar::Script_Myanmar: return QFontDatabase::Myanmar;
+    case QChar::Script_Georgian: return QFontDatabase::Georgian;
+    case QChar::Script_Khmer: return QFontDatabase::Khmer;
+    case QChar::Script_Hangul: return QFontDatabase::Korean;
+    case QChar::Script_Ogham: return QFontDatabase::Ogham;
+    case QChar::Script_Runic: return QFontDatabase::Runic;
+    case QChar::Script_Nko: return QFontDatabase::Nko;
+    default: return QFontDatabase::Any; // never listed by a font: not its own
+    }
+}
+
+} // namespace
 
 QFont QtMetrics::DrawingFont(const QFont& font) {
     QFont f(font);
@@ -27,7 +69,24 @@ std::shared_ptr<QtMetrics> QtMetrics::For(const QFont& font) {
 
 QtMetrics::QtMetrics(const QFont& font)
     : font_(font), labelFont_(font), metrics_(font), ascent_(metrics_.ascent()),
-      lineHeight_(std::max(1, static_cast<int>(std::ceil(metrics_.height())))) {
+      lineHeight_(std::max(1, static_cast<int>(std::ceil(metrics_.height())))),
+      segments_([this](std::u16string_view text) { return UnwrappedWidth(text); },
+                // The last glyph's overhang, which the layout weighs at the edge, stays well
+                // within a quarter of the line's height.
+                int64_t(std::max(3, lineHeight_ / 4)) * Unit,
+                [systems = QFontDatabase::writingSystems(QFontInfo(font).family())](int script) {
+                    return systems.contains(WritingSystemOf(QChar::Script(script)));
+                },
+                [this](std::u16string_view text) {
+                    int64_t width = 0;
+                    for (char16_t c : text) {
+                        const int32_t a = c == u'\t' ? NeedsShaping : AdvanceFixed(c);
+                        if (a < 0)
+                            return int64_t(-1);
+                        width += a;
+                    }
+                    return width;
+                }) {
     labelFont_.setBold(false);
     labelFont_.setItalic(false);
     labelFont_.setUnderline(false);
@@ -121,6 +180,19 @@ void QtMetrics::Layout(QTextLayout& layout, std::u16string_view line, float widt
 }
 
 int QtMetrics::ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) {
+    if (segments_.Fits(line, std::llround(double(std::max(width, 1.f)) * Unit)))
+        return 1;
+    ++laidOut_;
+    return LayoutWrap(line, width, breaks);
+}
+
+int64_t QtMetrics::UnwrappedWidth(std::u16string_view text) const {
+    QTextLayout layout;
+    Layout(layout, text, 0);
+    return layout.lineCount() > 0 ? std::llround(layout.lineAt(0).horizontalAdvance() * Unit) : 0;
+}
+
+int QtMetrics::LayoutWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) const {
     QTextLayout layout;
     Layout(layout, line, std::max(width, 1.f));
     for (int i = 1; i < layout.lineCount(); ++i)

@@ -2,6 +2,7 @@
 // Character advances of a Qt font for the wrap, shared by every control using that font, and
 // the text layout of lines that need shaping (built the same way for wrapping and drawing).
 
+#include "platform/text/edit/model/SegmentWidths.h"
 #include "platform/text/edit/model/WrapEngine.h"
 
 #include <QFont>
@@ -32,7 +33,13 @@ public:
     // Draws the box of control character c with its top left at (x, top).
     void DrawControl(QPainter& painter, qreal x, qreal top, char16_t c, const QColor& color);
 
+    // One display line where the widths of the line's segments say it fits (SegmentWidths.h),
+    // else through a layout of the whole line: either way the breaks of LayoutWrap.
     int ShapeWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) override;
+    // The wrap of one layout of the whole line.
+    int LayoutWrap(std::u16string_view line, float width, std::vector<int32_t>& breaks) const;
+    // How many lines ShapeWrap has laid out whole (tests, benchmarks).
+    long long LinesLaidOut() const { return laidOut_; }
     std::unique_ptr<ShapedRun> Shape(std::u16string_view run) override;
     // The layout of a run this class shaped, for drawing it.
     static const QTextLayout& LayoutOf(const ShapedRun& run);
@@ -44,11 +51,16 @@ protected:
     float Measure(char16_t c) override;
 
 private:
+    // The width of text laid out alone as one line, in 1/64 pixel.
+    int64_t UnwrappedWidth(std::u16string_view text) const;
+
     QFont font_;
     QFont labelFont_;
     QFontMetricsF metrics_;
     qreal ascent_;
     int lineHeight_;
+    SegmentWidths segments_;
+    long long laidOut_ = 0;
 };
 
 // The text given to a layout: control characters replaced by a visible square.
