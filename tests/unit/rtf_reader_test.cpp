@@ -163,6 +163,30 @@ TEST(RtfReader, CharacterFormattingAndTheirOffForms) {
     EXPECT_EQ(doc.Paragraphs[1].Alignment, RtfAlignment::Left);
 }
 
+TEST(RtfReader, ScriptsHiddenTextAndCapitals) {
+    const RtfDocument doc = ReadRtf("{\\rtf1 a{\\super b}c\\sub d\\super e\\nosupersub f"
+                                    "{\\v g}h\\v i\\v0 j{\\caps k}l\\caps m\\caps0 n"
+                                    "\\super\\v\\caps o\\plain p}");
+    EXPECT_EQ(doc.Text, QStringLiteral("abcdefghijklmnop"));
+    ExpectWellFormed(doc);
+    const auto vertical = [&doc](int at) { return FormatAt(doc, at).VerticalAlign; };
+    EXPECT_EQ(vertical(0), RtfVerticalAlign::Baseline);
+    EXPECT_EQ(vertical(1), RtfVerticalAlign::Super);
+    EXPECT_EQ(vertical(2), RtfVerticalAlign::Baseline); // the group ended
+    EXPECT_EQ(vertical(3), RtfVerticalAlign::Sub);
+    EXPECT_EQ(vertical(4), RtfVerticalAlign::Super);
+    EXPECT_EQ(vertical(5), RtfVerticalAlign::Baseline);
+    const std::vector<bool> hidden{FormatAt(doc, 6).Hidden, FormatAt(doc, 7).Hidden,
+                                   FormatAt(doc, 8).Hidden, FormatAt(doc, 9).Hidden};
+    EXPECT_EQ(hidden, (std::vector<bool>{true, false, true, false}));
+    const std::vector<bool> caps{FormatAt(doc, 10).Caps, FormatAt(doc, 11).Caps,
+                                 FormatAt(doc, 12).Caps, FormatAt(doc, 13).Caps};
+    EXPECT_EQ(caps, (std::vector<bool>{true, false, true, false}));
+    const RtfCharFormat& o = FormatAt(doc, 14);
+    EXPECT_TRUE(o.VerticalAlign == RtfVerticalAlign::Super && o.Hidden && o.Caps);
+    EXPECT_EQ(FormatAt(doc, 15), RtfCharFormat()); // \plain ends them all
+}
+
 TEST(RtfReader, ControlWordsSymbolsAndDestinations) {
     ExpectTexts({
         {"line breaks", "{\\rtf1 a\\par b\\line c\\page d\\\r\ne\\tab f}",

@@ -23,6 +23,9 @@
 
 namespace dz {
 
+// Where a run stands against the line: raised and smaller (\super), lowered and smaller (\sub).
+enum class RtfVerticalAlign : unsigned char { Baseline, Super, Sub };
+
 struct RtfCharFormat {
     // Font face; empty means "the text area's own font".
     QString FontName;
@@ -36,6 +39,11 @@ struct RtfCharFormat {
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
+    RtfVerticalAlign VerticalAlign = RtfVerticalAlign::Baseline;
+    // Hidden text (\v): part of the text, not shown.
+    bool Hidden = false;
+    // Shown in capitals (\caps); the characters keep their case.
+    bool Caps = false;
     // Text colour; invalid means automatic (the text area's own colour).
     QColor Color;
     // Character background (highlight); invalid means none.

@@ -58,18 +58,23 @@ struct CharState {
     bool Italic = false;
     bool Underline = false;
     bool Strike = false;
+    bool Hidden = false;
+    bool Caps = false;
+    RtfVerticalAlign VerticalAlign = RtfVerticalAlign::Baseline;
 
     bool operator==(const CharState& o) const {
         return Font == o.Font && Size == o.Size && Fore == o.Fore && Back == o.Back &&
                Bold == o.Bold && Italic == o.Italic && Underline == o.Underline &&
-               Strike == o.Strike;
+               Strike == o.Strike && Hidden == o.Hidden && Caps == o.Caps &&
+               VerticalAlign == o.VerticalAlign;
     }
 };
 
 size_t qHash(const CharState& s, size_t seed = 0) {
     return qHashMulti(seed, s.Font, s.Size, s.Fore, s.Back,
                       int(s.Bold) | int(s.Italic) << 1 | int(s.Underline) << 2 |
-                          int(s.Strike) << 3);
+                          int(s.Strike) << 3 | int(s.Hidden) << 4 | int(s.Caps) << 5 |
+                          int(s.VerticalAlign) << 6);
 }
 
 struct GroupState {
@@ -654,6 +659,21 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
     case RtfAction::Strike:
         g.Chars.Strike = !hasParam || param != 0;
         break;
+    case RtfAction::SuperScript:
+        g.Chars.VerticalAlign = !hasParam || param != 0 ? RtfVerticalAlign::Super : RtfVerticalAlign::Baseline;
+        break;
+    case RtfAction::SubScript:
+        g.Chars.VerticalAlign = !hasParam || param != 0 ? RtfVerticalAlign::Sub : RtfVerticalAlign::Baseline;
+        break;
+    case RtfAction::NoSuperSub:
+        g.Chars.VerticalAlign = RtfVerticalAlign::Baseline;
+        break;
+    case RtfAction::Hidden:
+        g.Chars.Hidden = !hasParam || param != 0;
+        break;
+    case RtfAction::Caps:
+        g.Chars.Caps = !hasParam || param != 0;
+        break;
     case RtfAction::Color:
         g.Chars.Fore = hasParam ? param : -1;
         break;
@@ -1053,6 +1073,9 @@ RtfCharFormat Parser::FormatFor(const CharState& s) const {
     f.Italic = s.Italic;
     f.Underline = s.Underline;
     f.StrikeOut = s.Strike;
+    f.VerticalAlign = s.VerticalAlign;
+    f.Hidden = s.Hidden;
+    f.Caps = s.Caps;
     f.Color = ColorAt(s.Fore);
     f.BackColor = ColorAt(s.Back);
     return f;

@@ -8,7 +8,8 @@
 namespace dz {
 
 // Bytes that start with "{\rtf" are read as RTF: what word processors write, with unknown
-// control words and destinations skipped, \uN with \ucN, fonts, sizes, styles, colours and
+// control words and destinations skipped, \uN with \ucN, fonts, sizes, styles, super- and
+// subscript (\super, \sub, \nosupersub), hidden text (\v), capitals (\caps), colours and
 // alignment. \'hh and 8-bit bytes are decoded in the code page of the current font (its \cpg,
 // else its \fcharset: 0 is Windows-1252, 204 Windows-1251, 77 Mac Roman, ...), else in the
 // document's \ansicpg (\mac, \pc, \pca), else in Windows-1251; double-byte code pages read
