@@ -75,10 +75,10 @@ QString NormalizeLineEnds(const QString& text) {
                 ++i;
                 continue;
             }
-        } else if (c != u'\n') {
+        } else if (c != u'\n' && c != 0x2028 && c != 0x2029) {
             continue;
         }
-        // A lone CR or LF: copy what came before it, then the CR LF in its place.
+        // A lone CR or LF, or a separator: copy what came before it, then a CR LF in its place.
         out.append(p + copied, i - copied);
         out.append(QLatin1String("\r\n"));
         copied = i + 1;

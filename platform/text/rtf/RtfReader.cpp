@@ -812,6 +812,10 @@ void Parser::EmitRaw(const QChar* text, qsizetype n) {
 void Parser::AppendText(const QChar* text, qsizetype n) {
     if (Doc.Text.size() >= MaxRtfTextLength)
         throw ELoadStreamError();
+    // No text, no run: a run that starts where no text follows could outlast text taken
+    // back (the tab of a row's last cell) and start past the next run.
+    if (text && n == 0)
+        return;
     // Text (or a stretch about to be appended, which comes without a pointer) starting a list
     // item the document gave no label for.
     if ((n > 0 || !text) && !ParagraphHasLabel && Top().ParagraphList != 0 && !Top().ListLabel)
@@ -1130,9 +1134,16 @@ RtfDocument ReadPlainText(const QByteArray& bytes) {
     const size_t size = size_t(bytes.size());
     QString text(qsizetype(size), Qt::Uninitialized);
     auto* out = reinterpret_cast<char16_t*>(text.data());
-    const size_t n = IsValidUtf8(data, size) ? DecodeUtf8Into(data, size, out)
-                                             : DecodeCp1251Into(data, size, out);
+    TextEncoding utf16 = TextEncoding::Utf16LE;
+    const size_t n = DetectUtf16(data, size, utf16)
+                         ? DecodeUtf16Into(data, size, utf16 == TextEncoding::Utf16BE, out)
+                     : IsValidUtf8(data, size) ? DecodeUtf8Into(data, size, out)
+                                               : DecodeCp1251Into(data, size, out);
     text.truncate(qsizetype(n));
+    // The byte-order mark names the encoding; it is no character of the text (a saved
+    // document is RTF, which has no place for one).
+    if (!text.isEmpty() && text.front() == QChar(0xFEFF))
+        text.remove(0, 1);
     text = NormalizeLineEnds(text);
     if (text.size() > MaxRtfTextLength)
         throw ELoadStreamError();
@@ -1142,7 +1153,9 @@ RtfDocument ReadPlainText(const QByteArray& bytes) {
 RtfDocument ReadRtf(const QByteArray& bytes) {
     try {
         RtfDocument doc;
-        if (ParseRtf(bytes.constData(), size_t(bytes.size()), doc))
+        // RTF is ASCII; a UTF-8 byte-order mark that an editor put before it is passed over.
+        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF{\\rtf") ? 3 : 0;
+        if (ParseRtf(bytes.constData() + skip, size_t(bytes.size() - skip), doc))
             return doc;
         return ReadPlainText(bytes);
     } catch (const std::bad_alloc&) {

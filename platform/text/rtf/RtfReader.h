@@ -18,8 +18,11 @@ namespace dz {
 // text), where a symbol bullet becomes the character it shows (Symbol's 0xB7 is •). Line and
 // paragraph separators (\u8232, \u8233) end a paragraph like \par. A document that breaks off (unbalanced
 // or truncated) keeps what was read up to the break. Anything else, and broken RTF of which
-// nothing could be read, is plain text: decoded as the editor decodes text files (UTF-8 when
-// valid, else Windows-1251) with every lone CR or LF made CR LF, in one default format.
+// nothing could be read, is plain text: decoded as the editor decodes text files (UTF-16
+// with or without a byte-order mark, UTF-8 when valid, else Windows-1251; a leading
+// byte-order mark is no character of the text) with every lone CR or LF and every line or
+// paragraph separator made CR LF, in one default format. A UTF-8 byte-order mark before
+// "{\rtf" is passed over.
 // One paragraph mark at the very end of an RTF document does not add an empty paragraph.
 // Hostile input is safe: bounded nesting, tables and numbers, linear time.
 // Throws ELoadStreamError ("Failed to Load Stream") when the text is too large to hold.
