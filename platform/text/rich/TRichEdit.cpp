@@ -535,9 +535,13 @@ void TRichEdit::inputMethodEvent(QInputMethodEvent* event) {
 QMimeData* TRichEdit::createMimeDataFromSelection() const {
     // Other programs get the formatting along with the text.
     auto* data = new QMimeData;
-    const QTextDocumentFragment fragment(textCursor());
-    data->setText(fragment.toPlainText());
-    data->setHtml(fragment.toHtml());
+    const QTextCursor cursor = textCursor();
+    // The plain text keeps every character (a no-break space, a line separator); only the
+    // breaks between lines become line feeds.
+    QString plain = cursor.selectedText();
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    data->setText(plain);
+    data->setHtml(QTextDocumentFragment(cursor).toHtml());
     return data;
 }
 
