@@ -61,6 +61,11 @@ void PrintLayout::WriteRun(std::u16string_view run) {
                 part = static_cast<std::size_t>(CharacterEnds(run).front());
             extent = device_.Measure(run.substr(0, part));
         }
+        // A line whose text would reach below the printable area starts on a new page
+        // instead (where a line ends after empty lines, y may be that low); a page that
+        // cannot hold it even from its top prints it there, cut.
+        if (part > 0 && h_ == 0 && y_ > 0 && y_ + extent.Height > device_.PageHeight())
+            NewPageKeepingX();
         if (extent.Height > h_)
             h_ = extent.Height + 2;
         if (part > 0)
@@ -108,6 +113,12 @@ void PrintLayout::NewPage() {
     device_.NewPage();
     x_ = 0;
     y_ = 0;
+}
+
+void PrintLayout::NewPageKeepingX() {
+    const int x = x_;
+    NewPage();
+    x_ = x;
 }
 
 } // namespace dz

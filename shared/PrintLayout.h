@@ -34,6 +34,9 @@ private:
     void Tab();
     void NewLine();
     void NewPage();
+    // A new page for the line in progress, nothing drawn on it yet: it goes on where a tab
+    // had moved it.
+    void NewPageKeepingX();
     // The longest front part of run, ending at a character end, that fits in room; 0 when
     // not even its first character does.
     std::size_t FittingPart(std::u16string_view run, int room) const;

@@ -7,9 +7,9 @@ namespace dz {
 namespace {
 
 // Replace All hands its work to the text area in pieces of about this many characters of
-// the original text: one replace-selection per piece instead of one per occurrence keeps a
-// text with 100,000 occurrences linear, and the piece bound keeps the memory for the
-// replaced copy small on very large texts.
+// the original text: one call per piece instead of one per occurrence keeps a text with
+// 100,000 occurrences linear, and the piece bound keeps the memory for the replaced copy
+// (TCustomMemo::ReplaceEach) small on very large texts.
 constexpr int ReplaceAllPiece = 4 * 1024 * 1024;
 
 int Length(const std::u16string& text) { return static_cast<int>(text.size()); }
@@ -69,56 +69,69 @@ ReplaceOutcome detail::ReplaceAllInPieces(TCustomMemo& memo, const std::u16strin
 
     // Occurrences never overlap and the search after a replacement starts right after it,
     // so the occurrences are those of the text as it stands, taken left to right from the
-    // starting point; a piece of them is replaced with one replace-selection.
+    // starting point; a piece of them goes to the text area in one call.
     std::vector<int> hits; // positions of the occurrences in the current piece
-    int shift = 0;         // how far the last flush moved what follows it
-    std::u16string piece;  // the replaced text of one piece
+    int caret = -1;        // where the caret ends: after the last replacement
+    int moved = 0;         // how far the last piece moved what follows it
+    int refusedAt = -1;    // the occurrence a refused change stopped at
 
-    auto flush = [&]() {
-        shift = 0;
-        if (hits.empty())
-            return true;
-        const int start = hits.front(), end = hits.back() + whatLength;
-        piece.clear(); // keeps its memory for the next piece
-        int at = start;
-        for (int hit : hits) {
-            if (hit > at)
-                piece += memo.TextRange(at, hit - at);
-            piece += with;
-            at = hit + whatLength;
-        }
-        memo.SetSel(start, end);
-        if (!memo.ReplaceSel(piece, false)) {
-            // Refused (read-only): show the occurrence it stopped at, as a single step would.
-            memo.SetSelStart(start);
-            memo.SetSelLength(whatLength);
-            return false;
-        }
-        memo.SetSelStart(start + Length(piece));
-        outcome.Replaced += static_cast<int>(hits.size());
-        shift = Length(piece) - (end - start);
-        hits.clear();
-        return true;
+    struct Bracket { // one Replace All for the text area, also when an allocation fails
+        TCustomMemo& Memo;
+        explicit Bracket(TCustomMemo& memo) : Memo(memo) { Memo.BeginReplaceAll(); }
+        ~Bracket() { Memo.EndReplaceAll(); }
     };
+    {
+        Bracket bracket(memo);
+        // Replaces the piece; false when the text area refused it.
+        auto flush = [&]() {
+            if (hits.empty())
+                return true;
+            const int lengthBefore = memo.TextLength();
+            if (!memo.ReplaceEach(hits, whatLength, with)) {
+                refusedAt = hits.front();
+                return false;
+            }
+            outcome.Replaced += static_cast<int>(hits.size());
+            // Asked of the text area rather than worked out from the lengths of what and with:
+            // an area may store a line end in with as more characters than it has.
+            moved = memo.TextLength() - lengthBefore;
+            caret = hits.back() + whatLength + moved;
+            hits.clear();
+            return true;
+        };
 
-    int from = memo.SelStart() + memo.SelLength();
-    if (SelectionIs(memo, what, matchCase)) {
-        hits.push_back(memo.SelStart());
-        from = hits.back() + whatLength;
-    }
-    for (;;) {
-        int found = memo.FindText(what, from, matchCase, true);
-        if (found < 0)
-            break;
-        if (!hits.empty() && found + whatLength - hits.front() > pieceLength) {
-            if (!flush())
-                return outcome;
-            found += shift;
+        int from = memo.SelStart() + memo.SelLength();
+        if (SelectionIs(memo, what, matchCase)) {
+            hits.push_back(memo.SelStart());
+            from = hits.back() + whatLength;
         }
-        hits.push_back(found);
-        from = found + whatLength;
+        bool refused = false;
+        for (;;) {
+            int found = memo.FindText(what, from, matchCase, true);
+            if (found < 0)
+                break;
+            if (!hits.empty() && found + whatLength - hits.front() > pieceLength) {
+                if (!flush()) {
+                    refused = true;
+                    break;
+                }
+                found += moved;
+            }
+            hits.push_back(found);
+            from = found + whatLength;
+        }
+        if (!refused)
+            flush();
     }
-    flush();
+    if (refusedAt >= 0) {
+        // Refused (read-only): show the occurrence it stopped at, as a single step would.
+        memo.SetSelStart(refusedAt);
+        memo.SetSelLength(whatLength);
+    } else if (caret >= 0 && (memo.SelStart() != caret || memo.SelLength() != 0)) {
+        // Where the text area did not leave it there itself (moving the caret again in a long
+        // line costs the rich area a layout of the line).
+        memo.SetSelStart(caret);
+    }
     return outcome;
 }
 

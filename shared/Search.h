@@ -34,7 +34,9 @@ ReplaceOutcome Replace(TCustomMemo& memo, const std::u16string& what, const std:
 // Replace All: the selection when it is what, then every occurrence after it to the end of
 // the text. Text a replacement inserted is never searched again, so the loop ends even when
 // with contains what; occurrences before the starting point are left alone. Always ends
-// with a beep (its last search fails), also when a read-only text refused the change.
+// with a beep (its last search fails), also when a read-only text refused the change. The
+// text area replaces the occurrences through TCustomMemo::ReplaceEach, which says what
+// becomes of formats and of the undo history.
 ReplaceOutcome ReplaceAll(TCustomMemo& memo, const std::u16string& what, const std::u16string& with,
                           bool matchCase);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace dz {
 
@@ -69,6 +70,19 @@ public:
     // the text holds what; -1 when there is none or what is empty.
     virtual int FindText(const std::u16string& what, int from, bool matchCase, bool down) const = 0;
 
+    // --- Replace All ----------------------------------------------------------------------
+    // Replaces the length characters at each of starts (ascending, none reaching into the
+    // next) by with, leaving the caret after the last replacement. Returns false, with nothing
+    // changed, when the text area refuses the change (read-only). Here the stretch from the
+    // first to the last is rebuilt and replaced at once, which suits plain text and, as
+    // ReplaceSel without undo, empties the undo history; an area with formatting replaces the
+    // matched characters alone, so that every other character keeps its format.
+    virtual bool ReplaceEach(const std::vector<int>& starts, int length, const std::u16string& with);
+    // The calls of one Replace All come between these two: an area that keeps its undo history
+    // through ReplaceEach takes all of them back in one step.
+    virtual void BeginReplaceAll() {}
+    virtual void EndReplaceAll() {}
+
     // --- lines (display lines while word wrap is on) -----------------------------------
     // EM_GETLINECOUNT: at least 1, an empty last line included.
     virtual int LineCount() const = 0;
@@ -103,5 +117,22 @@ public:
     virtual bool HandleAllocated() const { return true; }
     virtual void SetFocus() = 0;
 };
+
+inline bool TCustomMemo::ReplaceEach(const std::vector<int>& starts, int length, const std::u16string& with) {
+    if (starts.empty())
+        return true;
+    const int start = starts.front(), end = starts.back() + length;
+    std::u16string replaced;
+    replaced.reserve(static_cast<size_t>(end - start) + starts.size() * with.size());
+    int at = start;
+    for (int hit : starts) {
+        if (hit > at)
+            replaced += TextRange(at, hit - at);
+        replaced += with;
+        at = hit + length;
+    }
+    SetSel(start, end);
+    return ReplaceSel(replaced, false);
+}
 
 } // namespace dz

@@ -20,7 +20,7 @@ class RecordingDevice : public PrintDevice {
 public:
     int Width = 1000, Height = 1000;
     int CharWidth = 10;
-    static constexpr int MeasuredHeight = 12; // c: a line with text advances by c + 2 = 14
+    int MeasuredHeight = 12;              // c: a line with text advances by c + 2 = 14
     static constexpr int CharHeight = 10;     // the font's character height: an empty line
     static constexpr int AveCharWidth = 5;    // T = 8 * 5 = 40
     std::string Log;
@@ -71,7 +71,7 @@ TEST(PrintLayout, LaysOutLinesByTheTextDeviceRules) {
         const char* What;
         std::vector<std::u16string> Lines;
         std::string Expected;
-        int Width = 1000, Height = 1000, CharWidth = 10;
+        int Width = 1000, Height = 1000, CharWidth = 10, MeasuredHeight = 12;
     };
     const Case cases[] = {
         {"a line with text advances by c + 2, an empty one by the character height",
@@ -95,6 +95,15 @@ TEST(PrintLayout, LaysOutLinesByTheTextDeviceRules) {
          {u"a", u"b"}, "0,0:a 0,14:b P", 1000, 50},
         {"after empty lines a new page starts only once y > H",
          {u"a", u"", u"", u"", u"", u"x"}, "0,0:a P 0,0:x", 1000, 50},
+        {"a line that would reach below the page after empty lines starts a new page",
+         {u"1", u"2", u"3", u"4", u"5", u"6", u"", u"", u"7", u"8"},
+         "0,0:1 0,12:2 0,24:3 0,36:4 0,48:5 0,60:6 P 0,0:7 0,12:8", 1000, 100, 10, 10},
+        {"so does a line moved on by a tab, keeping its place on the line",
+         {u"a", u"", u"", u"", u"\tx"}, "0,0:a P 40,0:x", 1000, 50},
+        {"a page of only empty lines ends where it always did; a line that fits after empty "
+         "lines stays on its page",
+         {u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u"x", u"", u"", u"", u"", u"", u"", u"", u"y", u"z"},
+         "P 0,0:x 0,82:y P 0,0:z", 1000, 100, 10, 10},
         {"a character wider than the page gets a line of its own, cut off, and the layout "
          "goes on",
          {u"ab", u"c"}, "0,0:a 0,14:b 0,28:c", 5},
@@ -108,6 +117,7 @@ TEST(PrintLayout, LaysOutLinesByTheTextDeviceRules) {
         device.Width = c.Width;
         device.Height = c.Height;
         device.CharWidth = c.CharWidth;
+        device.MeasuredHeight = c.MeasuredHeight;
         PrintLayout layout(device);
         for (const std::u16string& line : c.Lines)
             layout.WriteLine(line);

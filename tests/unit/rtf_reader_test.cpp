@@ -2,6 +2,8 @@
 
 #include "platform/text/rtf/RtfReader.h"
 
+#include "platform/files/TextCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -163,6 +165,30 @@ TEST(RtfReader, CharacterFormattingAndTheirOffForms) {
     EXPECT_EQ(doc.Paragraphs[1].Alignment, RtfAlignment::Left);
 }
 
+TEST(RtfReader, ScriptsHiddenTextAndCapitals) {
+    const RtfDocument doc = ReadRtf("{\\rtf1 a{\\super b}c\\sub d\\super e\\nosupersub f"
+                                    "{\\v g}h\\v i\\v0 j{\\caps k}l\\caps m\\caps0 n"
+                                    "\\super\\v\\caps o\\plain p}");
+    EXPECT_EQ(doc.Text, QStringLiteral("abcdefghijklmnop"));
+    ExpectWellFormed(doc);
+    const auto vertical = [&doc](int at) { return FormatAt(doc, at).VerticalAlign; };
+    EXPECT_EQ(vertical(0), RtfVerticalAlign::Baseline);
+    EXPECT_EQ(vertical(1), RtfVerticalAlign::Super);
+    EXPECT_EQ(vertical(2), RtfVerticalAlign::Baseline); // the group ended
+    EXPECT_EQ(vertical(3), RtfVerticalAlign::Sub);
+    EXPECT_EQ(vertical(4), RtfVerticalAlign::Super);
+    EXPECT_EQ(vertical(5), RtfVerticalAlign::Baseline);
+    const std::vector<bool> hidden{FormatAt(doc, 6).Hidden, FormatAt(doc, 7).Hidden,
+                                   FormatAt(doc, 8).Hidden, FormatAt(doc, 9).Hidden};
+    EXPECT_EQ(hidden, (std::vector<bool>{true, false, true, false}));
+    const std::vector<bool> caps{FormatAt(doc, 10).Caps, FormatAt(doc, 11).Caps,
+                                 FormatAt(doc, 12).Caps, FormatAt(doc, 13).Caps};
+    EXPECT_EQ(caps, (std::vector<bool>{true, false, true, false}));
+    const RtfCharFormat& o = FormatAt(doc, 14);
+    EXPECT_TRUE(o.VerticalAlign == RtfVerticalAlign::Super && o.Hidden && o.Caps);
+    EXPECT_EQ(FormatAt(doc, 15), RtfCharFormat()); // \plain ends them all
+}
+
 TEST(RtfReader, ControlWordsSymbolsAndDestinations) {
     ExpectTexts({
         {"line breaks", "{\\rtf1 a\\par b\\line c\\page d\\\r\ne\\tab f}",
@@ -187,6 +213,8 @@ TEST(RtfReader, ControlWordsSymbolsAndDestinations) {
          QStringLiteral(u"Яxy")},
         {"table cells and rows", "{\\rtf1 a\\cell b\\cell\\row c\\cell d\\cell\\row}",
          QStringLiteral("a\tb\r\nc\td")},
+        {"a format that got no text before a row's end starts no run",
+         "{\\rtf1\\ansi\\ansicpg932 a\\cell{\\b\\'81}\\row\\i b}", QStringLiteral("a\r\nb")},
         {"field keeps its result", "{\\rtf1 {\\field{\\fldinst PAGE}{\\fldrslt 7}} x}",
          QStringLiteral("7 x")},
         {"list text stays", "{\\rtf1 {\\listtext\\'b7\\tab}item}", QStringLiteral(u"·\titem")},
@@ -280,10 +308,43 @@ TEST(RtfReader, CodePagesOfDocumentAndFonts) {
     }
 }
 
+// Plain text is read as the plain-text editor reads it; a byte-order mark says how, and is
+// no part of the text.
+TEST(RtfReader, PlainTextEncodings) {
+    const std::u16string text = u"Привет, мир!\r\nHello, world.\r\n";
+    const std::string utf16le = EncodeText(text, TextEncoding::Utf16LE);
+    const std::string utf16be = EncodeText(text, TextEncoding::Utf16BE);
+    const std::string utf8 = EncodeText(text, TextEncoding::Utf8);
+    const std::string cp1251 = EncodeText(text, TextEncoding::Windows1251);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"UTF-16 LE with its mark", "\xFF\xFE" + utf16le},
+        {"UTF-16 LE without a mark", utf16le},
+        {"UTF-16 BE with its mark", "\xFE\xFF" + utf16be},
+        {"UTF-16 BE without a mark", utf16be},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-8 without a mark", utf8},
+        {"Windows-1251", cp1251},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const RtfDocument doc = ReadRtf(QByteArray::fromStdString(c.Bytes));
+        EXPECT_EQ(doc.Text, QString::fromStdU16String(text));
+        ExpectWellFormed(doc);
+    }
+    // A mark before an RTF document does not make it text.
+    EXPECT_EQ(ReadRtf("\xEF\xBB\xBF{\\rtf1 {\\b bold}}").Text, QStringLiteral("bold"));
+    EXPECT_TRUE(ReadRtf("\xEF\xBB\xBF{\\rtf1 {\\b bold}}").Formats.front().Bold);
+}
+
 TEST(RtfReader, PlainTextFallback) {
     ExpectTexts({
         {"not RTF: lone CR and LF become CR LF", "one\ntwo\rthree\r\nfour",
          QStringLiteral("one\r\ntwo\r\nthree\r\nfour")},
+        {"line and paragraph separators end a line, as in RTF", "one\xE2\x80\xA8two\xE2\x80\xA9three",
+         QStringLiteral("one\r\ntwo\r\nthree")},
         {"UTF-8", "\xd0\x9f\xd1\x80\xd0\xb8", QStringLiteral(u"При")},
         {"not UTF-8: Windows-1251", "\xcf\xf0\xe8", QStringLiteral(u"При")},
         {"empty", "", QString()},

@@ -19,7 +19,9 @@ std::string Describe(const RtfDocument& doc) {
         out += "[" + f.FontName.toStdString() + "/" + std::to_string(f.FontCharset) + "/" +
                std::to_string(f.FontPitch) + " " + std::to_string(f.FontSize) +
                (f.Bold ? " b" : "") + (f.Italic ? " i" : "") + (f.Underline ? " u" : "") +
-               (f.StrikeOut ? " s" : "") +
+               (f.StrikeOut ? " s" : "") + (f.VerticalAlign == RtfVerticalAlign::Super ? " sup" : "") +
+               (f.VerticalAlign == RtfVerticalAlign::Sub ? " sub" : "") + (f.Hidden ? " v" : "") +
+               (f.Caps ? " caps" : "") +
                (f.Color.isValid() ? " c" + f.Color.name().toStdString() : "") +
                (f.BackColor.isValid() ? " bg" + f.BackColor.name().toStdString() : "") + "]" +
                doc.Text.mid(run.Start, run.Length).toStdString();
@@ -30,8 +32,9 @@ std::string Describe(const RtfDocument& doc) {
     return out;
 }
 
-// Random formatted text: faces (Cyrillic, symbol and others), sizes, styles, colours, Cyrillic, CJK,
-// emoji, tabs, characters RTF escapes, empty paragraphs and paragraph alignment.
+// Random formatted text: faces (Cyrillic, symbol and others), sizes, styles, scripts, hidden
+// text, capitals, colours, Cyrillic, CJK, emoji, tabs, characters RTF escapes, empty paragraphs
+// and paragraph alignment.
 RtfDocument Generate(std::mt19937& rng) {
     static const QString Faces[] = {"Times New Roman", "Arial",          "Courier New", "",
                                     "Шрифт",           "MS Mincho 明朝", "A;B{c}\\d"};
@@ -70,6 +73,9 @@ RtfDocument Generate(std::mt19937& rng) {
         f.Italic = pick(2);
         f.Underline = pick(2);
         f.StrikeOut = pick(2);
+        f.VerticalAlign = RtfVerticalAlign(pick(3));
+        f.Hidden = pick(4) == 0;
+        f.Caps = pick(4) == 0;
         if (pick(2))
             f.Color = QColor(pick(256), pick(256), pick(256));
         if (pick(3) == 0)

@@ -1,4 +1,5 @@
 #include "platform/text/rich/RichPaste.h"
+#include "platform/text/rich/RichFormats.h"
 
 #include <QMimeData>
 #include <QTextBlock>
@@ -36,8 +37,11 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-QList<Line> RichLines(const QString& html) {
+// Formats come as the area will show and save them (RichFormats.h): sizes relative to the
+// area's font are worked out on it.
+QList<Line> RichLines(const QString& html, const QFont& areaFont) {
     ResourceFreeDocument document;
+    document.setDefaultFont(areaFont);
     document.setHtml(html);
     QList<Line> lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -47,11 +51,13 @@ QList<Line> RichLines(const QString& html) {
             QString text = fragment.text();
             text.remove(QChar::ObjectReplacementCharacter);
             const QStringList parts = text.split(QChar::LineSeparator);
+            const QTextCharFormat pasted = fragment.charFormat();
+            const QTextCharFormat format = StatableFormat(pasted, pasted.font());
             for (int i = 0; i < parts.size(); ++i) {
                 if (i > 0)
                     lines.append(Line());
                 if (!parts[i].isEmpty())
-                    lines.last().append({parts[i], fragment.charFormat()});
+                    lines.last().append({parts[i], format});
             }
         }
     }
@@ -91,7 +97,8 @@ QStringList Fitted(QStringList lines, int room) {
 void InsertPasted(QTextCursor& cursor, const QMimeData& source, bool rich, int room) {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    const QList<Line> richLines = rich && source.hasHtml() ? RichLines(source.html()) : QList<Line>();
+    const QList<Line> richLines =
+        rich && source.hasHtml() ? RichLines(source.html(), cursor.document()->defaultFont()) : QList<Line>();
     if (!richLines.isEmpty() && LengthOf(richLines) <= room) {
         for (int i = 0; i < richLines.size(); ++i) {
             if (i > 0)

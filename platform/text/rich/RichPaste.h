@@ -1,8 +1,9 @@
 #pragma once
 // What a paste or a drop puts into the rich text area. Rich content keeps its character
-// formatting but is flattened into plain lines (tables, lists, frames and pictures have no
-// place in a text of lines); when it does not fit into the room left under the typing
-// limit, as much of its plain text as fits goes in instead.
+// formatting, as far as an RTF document states it (RichFormats.h), but is flattened into
+// plain lines (tables, lists, frames and pictures have no place in a text of lines); when it
+// does not fit into the room left under the typing limit, as much of its plain text as fits
+// goes in instead.
 
 class QMimeData;
 class QTextCursor;

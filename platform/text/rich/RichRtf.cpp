@@ -1,5 +1,6 @@
 #include "platform/text/rich/RichRtf.h"
 
+#include "platform/text/rich/RichFormats.h"
 #include "platform/text/rich/TRichEdit.h"
 
 #include <QHash>
@@ -72,12 +73,23 @@ QTextCharFormat ToQt(const RtfCharFormat& rtf) {
         format.setForeground(rtf.Color);
     if (rtf.BackColor.isValid())
         format.setBackground(rtf.BackColor);
+    if (rtf.VerticalAlign == RtfVerticalAlign::Super)
+        format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (rtf.VerticalAlign == RtfVerticalAlign::Sub)
+        format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (rtf.Caps)
+        format.setFontCapitalization(QFont::AllUppercase);
+    if (rtf.Hidden)
+        HideText(format);
     return format;
 }
 
-// A run's format as it shows: its own properties over the area's font and colour.
-RtfCharFormat FromQt(const QTextCharFormat& format, const QFont& areaFont, const QColor& areaColor) {
+// A run's format as it shows: its own properties over the area's font and colour. Hidden
+// text is written with what it would show.
+RtfCharFormat FromQt(const QTextCharFormat& areaFormat, const QFont& areaFont, const QColor& areaColor) {
+    const QTextCharFormat format = UnhiddenFormat(areaFormat);
     RtfCharFormat rtf;
+    rtf.Hidden = IsHiddenText(areaFormat);
     const QStringList families = format.fontFamilies().toStringList();
     if (!families.isEmpty() && !families.first().isEmpty()) {
         rtf.FontName = families.first();
@@ -89,8 +101,10 @@ RtfCharFormat FromQt(const QTextCharFormat& format, const QFont& areaFont, const
         rtf.FontCharset = AreaCharset;
         rtf.FontPitch = areaFont.fixedPitch() ? 1 : 0;
     }
-    const double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                                         : areaFont.pointSizeF();
+    // A CSS pixel is 3/4 of a point.
+    const double points = format.hasProperty(QTextFormat::FontPointSize)   ? format.fontPointSize()
+                          : format.hasProperty(QTextFormat::FontPixelSize) ? format.intProperty(QTextFormat::FontPixelSize) * 0.75
+                                                                           : areaFont.pointSizeF();
     rtf.FontSize = points > 0 ? qRound(points * 2) : 0;
     rtf.Bold = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() >= QFont::DemiBold
                                                            : areaFont.bold();
@@ -99,10 +113,18 @@ RtfCharFormat FromQt(const QTextCharFormat& format, const QFont& areaFont, const
                         ? format.fontUnderline()
                         : areaFont.underline();
     rtf.StrikeOut = format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut() : areaFont.strikeOut();
+    const QTextCharFormat::VerticalAlignment vertical = format.verticalAlignment();
+    rtf.VerticalAlign = vertical == QTextCharFormat::AlignSuperScript ? RtfVerticalAlign::Super
+                        : vertical == QTextCharFormat::AlignSubScript ? RtfVerticalAlign::Sub
+                                                                      : RtfVerticalAlign::Baseline;
+    rtf.Caps = format.hasProperty(QTextFormat::FontCapitalization)
+                   ? format.fontCapitalization() == QFont::AllUppercase
+                   : areaFont.capitalization() == QFont::AllUppercase;
+    // A colour that cannot be seen is none.
     const QBrush foreground = format.foreground();
-    rtf.Color = foreground.style() != Qt::NoBrush ? foreground.color() : areaColor;
+    rtf.Color = foreground.style() != Qt::NoBrush && foreground.color().alpha() != 0 ? foreground.color() : areaColor;
     const QBrush background = format.background();
-    if (background.style() != Qt::NoBrush)
+    if (background.style() != Qt::NoBrush && background.color().alpha() != 0)
         rtf.BackColor = background.color();
     return rtf;
 }

@@ -4,6 +4,7 @@
 #include "platform/base/Errors.h"
 #include "platform/text/rich/RichLineIndex.h"
 #include "platform/text/rich/RichPaste.h"
+#include "platform/text/rich/RichReplace.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -44,9 +45,17 @@ int StartOf(const QTextBlock& block) { return block.position() + block.blockNumb
 // ends).
 QTextBlock BlockAt(const QTextDocument* document, int pos) {
     const int last = document->characterCount() - 1;
-    // A block's text position is never before its document position.
-    int lo = 0;
+    // A block's text position is never before its document position, so the block holding
+    // document position pos is at or after the one sought (hi); and the document position of
+    // pos is at most pos less the number of the block sought, so the block holding pos - hi
+    // is at or before it (lo), and the one holding pos - lo at or after it again. A few such
+    // steps close in on it, then halving finds it.
     int hi = document->findBlock(std::clamp(pos, 0, last)).blockNumber();
+    int lo = 0;
+    for (int step = 0; step < 3 && lo < hi; ++step) {
+        lo = std::max(lo, std::min(hi, document->findBlock(std::clamp(pos - hi, 0, last)).blockNumber()));
+        hi = std::min(hi, document->findBlock(std::clamp(pos - lo, 0, last)).blockNumber());
+    }
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
         if (StartOf(document->findBlockByNumber(mid)) <= pos)
@@ -79,6 +88,9 @@ TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent), lines_(new RichL
         if (WordWrap() && lines_->CountSome(SliceMs))
             layoutTimer_->start(0);
     });
+    searchLineTimer_ = new QTimer(this);
+    searchLineTimer_->setSingleShot(true);
+    connect(searchLineTimer_, &QTimer::timeout, this, [this] { ForgetSearchLine(); });
     lines_->Width = [this] { return viewport()->width(); };
     lines_->OnEstimate = [this] {
         if (!layoutTimer_->isActive())
@@ -90,6 +102,7 @@ TRichEdit::TRichEdit(QWidget* parent) : QPlainTextEdit(parent), lines_(new RichL
 TRichEdit::~TRichEdit() = default;
 
 void TRichEdit::ContentsChange(int from, int removed, int added) {
+    ForgetSearchLine();
     lines_->ContentsChanged(from, removed, added);
     if (programmatic_ > 0)
         return;
@@ -259,6 +272,41 @@ bool TRichEdit::ReplaceSel(const std::u16string& text, bool canUndo) {
 
 void TRichEdit::ScrollCaret() { ensureCursorVisible(); }
 
+bool TRichEdit::ReplaceEach(const std::vector<int>& starts, int length, const std::u16string& with) {
+    if (isReadOnly())
+        return false;
+    if (starts.empty())
+        return true;
+    std::vector<DocumentSpan> spans;
+    spans.reserve(starts.size());
+    for (int start : starts)
+        spans.push_back({ToDocument(start), ToDocument(start + length)});
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    ReplaceSpans(cursor, spans, WithParagraphBreaks(QString::fromStdU16String(with)));
+    cursor.endEditBlock();
+    ForgetSearchLine(); // changes inside a Replace All are reported only at its end
+    if (replaceAll_)
+        replaceAll_->setPosition(cursor.position()); // the caret goes there at its end
+    else
+        setTextCursor(cursor);
+    return true;
+}
+
+// The view and the line counts hear of a Replace All's edits once, at its end.
+void TRichEdit::BeginReplaceAll() {
+    replaceAll_ = std::make_unique<QTextCursor>(textCursor());
+    replaceAll_->beginEditBlock();
+}
+
+void TRichEdit::EndReplaceAll() {
+    if (!replaceAll_)
+        return;
+    const std::unique_ptr<QTextCursor> cursor = std::move(replaceAll_);
+    cursor->endEditBlock();
+    setTextCursor(*cursor);
+}
+
 // --- search --------------------------------------------------------------------------------
 
 int TRichEdit::FindText(const std::u16string& what, int from, bool matchCase, bool down) const {
@@ -290,21 +338,33 @@ int TRichEdit::FindText(const std::u16string& what, int from, bool matchCase, bo
     };
     if (down) {
         QTextBlock block = BlockAt(document(), from);
-        std::u16string window;
-        int windowStart = StartOf(block);
+        std::u16string carried; // the characters a match may still start in
+        int windowStart = StartOf(block); // where carried, then the line, starts
         char16_t before = 0; // the character just before the window, 0 at a line start
         for (; block.isValid(); block = block.next()) {
-            // The window ends at a line end or at the end of the text: no pair goes past it.
-            window += lineWithEnd(block);
-            const int size = static_cast<int>(window.size());
-            for (int i = std::max(0, from - windowStart); i + m <= size; ++i)
-                if (matchesAt(window, i) && !InsidePair(i > 0 ? window[i - 1] : before, window[i]) &&
-                    !(i + m < size && InsidePair(window[i + m - 1], window[i + m])))
+            // The window, carried characters and the line, ends at a line end or at the end of
+            // the text: no pair goes past it. The line is read in place, not copied.
+            const std::u16string& line = SearchLine(block);
+            const int kept = static_cast<int>(carried.size());
+            const int size = kept + static_cast<int>(line.size());
+            auto at = [&](int i) { return i < kept ? carried[size_t(i)] : line[size_t(i - kept)]; };
+            for (int i = std::max(0, from - windowStart); i + m <= size; ++i) {
+                bool matches = true;
+                for (int k = 0; k < m && matches; ++k) {
+                    const char16_t c = at(i + k);
+                    matches = (fold ? fold[c] : c) == pattern[size_t(k)];
+                }
+                if (matches && !InsidePair(i > 0 ? at(i - 1) : before, at(i)) &&
+                    !(i + m < size && InsidePair(at(i + m - 1), at(i + m))))
                     return windowStart + i;
-            const int keep = std::min<int>(m - 1, size);
-            before = keep < size ? window[size - keep - 1] : before;
+            }
+            const int keep = std::min(m - 1, size);
+            before = keep < size ? at(size - keep - 1) : before;
+            std::u16string next;
+            for (int i = size - keep; i < size; ++i)
+                next += at(i);
+            carried.swap(next);
             windowStart += size - keep;
-            window.erase(0, size - keep);
         }
         return -1;
     }
@@ -330,6 +390,24 @@ int TRichEdit::FindText(const std::u16string& what, int from, bool matchCase, bo
         window.erase(std::min<size_t>(window.size(), m));
     }
     return -1;
+}
+
+const std::u16string& TRichEdit::SearchLine(const QTextBlock& block) const {
+    if (block.blockNumber() != searchLineBlock_) {
+        searchLine_ = block.text().toStdU16String();
+        if (block.next().isValid())
+            searchLine_ += u"\r\n";
+        searchLineBlock_ = block.blockNumber();
+        searchLineTimer_->start(0);
+    }
+    return searchLine_;
+}
+
+void TRichEdit::ForgetSearchLine() const {
+    if (searchLineBlock_ < 0)
+        return;
+    searchLineBlock_ = -1;
+    std::u16string().swap(searchLine_);
 }
 
 // --- lines ---------------------------------------------------------------------------------
@@ -535,9 +613,13 @@ void TRichEdit::inputMethodEvent(QInputMethodEvent* event) {
 QMimeData* TRichEdit::createMimeDataFromSelection() const {
     // Other programs get the formatting along with the text.
     auto* data = new QMimeData;
-    const QTextDocumentFragment fragment(textCursor());
-    data->setText(fragment.toPlainText());
-    data->setHtml(fragment.toHtml());
+    const QTextCursor cursor = textCursor();
+    // The plain text keeps every character (a no-break space, a line separator); only the
+    // breaks between lines become line feeds.
+    QString plain = cursor.selectedText();
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    data->setText(plain);
+    data->setHtml(QTextDocumentFragment(cursor).toHtml());
     return data;
 }
 

@@ -21,7 +21,9 @@
 #include <QPlainTextEdit>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QTextBlock;
 class QTextCursor;
 class QTimer;
 
@@ -59,6 +61,12 @@ public:
     void ScrollCaret() override;
 
     int FindText(const std::u16string& what, int from, bool matchCase, bool down) const override;
+    // Only the matched characters change: each replacement takes the format of the text it
+    // replaces, as ReplaceSel does, and every other character keeps its own. The calls between
+    // BeginReplaceAll and EndReplaceAll are one step for Undo.
+    bool ReplaceEach(const std::vector<int>& starts, int length, const std::u16string& with) override;
+    void BeginReplaceAll() override;
+    void EndReplaceAll() override;
 
     int LineCount() const override;
     int LineFromChar(int pos) const override;
@@ -141,9 +149,18 @@ private:
     int RoomForTyping() const;
     void ApplyPalette();
     void ContentsChange(int from, int removed, int added);
+    // The text of a block with its line end, as the search reads it. The last block read is
+    // kept until the text changes or the program goes back to its event loop, so that a run
+    // of searches in one long line (Replace All, Find Next pressed again) copies it once.
+    const std::u16string& SearchLine(const QTextBlock& block) const;
+    void ForgetSearchLine() const;
 
     std::unique_ptr<RichLineIndex> lines_;
     QTimer* layoutTimer_; // lays out the rest of a wrapped document in the background
+    mutable std::u16string searchLine_;
+    mutable int searchLineBlock_ = -1; // the block searchLine_ holds, -1 for none
+    QTimer* searchLineTimer_;          // lets searchLine_ go once the event loop runs again
+    std::unique_ptr<QTextCursor> replaceAll_; // holds the edit block of a Replace All open
     int maxLength_ = DefaultMaxLength;
     TColor fontColor_ = clWindowText;
     TColor color_ = clWindow;

@@ -5,14 +5,16 @@ namespace dz {
 bool RtfCharFormat::operator==(const RtfCharFormat& o) const {
     return FontName == o.FontName && FontCharset == o.FontCharset && FontPitch == o.FontPitch &&
            FontSize == o.FontSize && Bold == o.Bold && Italic == o.Italic &&
-           Underline == o.Underline && StrikeOut == o.StrikeOut && Color == o.Color &&
-           BackColor == o.BackColor;
+           Underline == o.Underline && StrikeOut == o.StrikeOut &&
+           VerticalAlign == o.VerticalAlign && Hidden == o.Hidden && Caps == o.Caps &&
+           Color == o.Color && BackColor == o.BackColor;
 }
 
 size_t qHash(const RtfCharFormat& f, size_t seed) {
     return qHashMulti(
         seed, f.FontName, f.FontCharset, f.FontPitch, f.FontSize,
-        (f.Bold ? 1 : 0) | (f.Italic ? 2 : 0) | (f.Underline ? 4 : 0) | (f.StrikeOut ? 8 : 0),
+        (f.Bold ? 1 : 0) | (f.Italic ? 2 : 0) | (f.Underline ? 4 : 0) | (f.StrikeOut ? 8 : 0) |
+            (f.Hidden ? 16 : 0) | (f.Caps ? 32 : 0) | int(f.VerticalAlign) << 6,
         f.Color.isValid() ? f.Color.rgb() : 1u, f.BackColor.isValid() ? f.BackColor.rgb() : 1u);
 }
 
@@ -73,10 +75,10 @@ QString NormalizeLineEnds(const QString& text) {
                 ++i;
                 continue;
             }
-        } else if (c != u'\n') {
+        } else if (c != u'\n' && c != 0x2028 && c != 0x2029) {
             continue;
         }
-        // A lone CR or LF: copy what came before it, then the CR LF in its place.
+        // A lone CR or LF, or a separator: copy what came before it, then a CR LF in its place.
         out.append(p + copied, i - copied);
         out.append(QLatin1String("\r\n"));
         copied = i + 1;

@@ -23,6 +23,9 @@
 
 namespace dz {
 
+// Where a run stands against the line: raised and smaller (\super), lowered and smaller (\sub).
+enum class RtfVerticalAlign : unsigned char { Baseline, Super, Sub };
+
 struct RtfCharFormat {
     // Font face; empty means "the text area's own font".
     QString FontName;
@@ -36,6 +39,11 @@ struct RtfCharFormat {
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
+    RtfVerticalAlign VerticalAlign = RtfVerticalAlign::Baseline;
+    // Hidden text (\v): part of the text, not shown.
+    bool Hidden = false;
+    // Shown in capitals (\caps); the characters keep their case.
+    bool Caps = false;
     // Text colour; invalid means automatic (the text area's own colour).
     QColor Color;
     // Character background (highlight); invalid means none.
@@ -88,10 +96,12 @@ private:
     size_t LookupCovers = 0;                // how many entries of Formats it has seen
 };
 
-// A document holding text in one format; lone CR and lone LF are taken as CR LF.
+// A document holding text in one format; lone CR, lone LF and the line and paragraph
+// separators (U+2028, U+2029) are taken as CR LF.
 RtfDocument PlainTextDocument(const QString& text, const RtfCharFormat& format = RtfCharFormat());
 
-// Makes every lone CR and every lone LF a CR LF.
+// Makes every lone CR, every lone LF and every U+2028 and U+2029 a CR LF: each line of the
+// rich text area is a paragraph of its own, as RTF's \line and \par make one.
 QString NormalizeLineEnds(const QString& text);
 
 } // namespace dz

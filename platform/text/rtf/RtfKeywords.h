@@ -35,6 +35,11 @@ enum class RtfAction : unsigned char {
     Underline,
     UnderlineNone,
     Strike,
+    SuperScript,
+    SubScript,
+    NoSuperSub,
+    Hidden,
+    Caps,
     Color,
     BackColor,
     // paragraph formatting

@@ -52,18 +52,23 @@ struct CharState {
     bool Italic = false;
     bool Underline = false;
     bool Strike = false;
+    bool Hidden = false;
+    bool Caps = false;
+    RtfVerticalAlign VerticalAlign = RtfVerticalAlign::Baseline;
 
     bool operator==(const CharState& o) const {
         return Font == o.Font && Size == o.Size && Fore == o.Fore && Back == o.Back &&
                Bold == o.Bold && Italic == o.Italic && Underline == o.Underline &&
-               Strike == o.Strike;
+               Strike == o.Strike && Hidden == o.Hidden && Caps == o.Caps &&
+               VerticalAlign == o.VerticalAlign;
     }
 };
 
 size_t qHash(const CharState& s, size_t seed = 0) {
     return qHashMulti(seed, s.Font, s.Size, s.Fore, s.Back,
                       int(s.Bold) | int(s.Italic) << 1 | int(s.Underline) << 2 |
-                          int(s.Strike) << 3);
+                          int(s.Strike) << 3 | int(s.Hidden) << 4 | int(s.Caps) << 5 |
+                          int(s.VerticalAlign) << 6);
 }
 
 struct GroupState {
@@ -647,6 +652,21 @@ void Parser::Keyword(const RtfKeyword* kw, bool hasParam, int param) {
     case RtfAction::Strike:
         g.Chars.Strike = !hasParam || param != 0;
         break;
+    case RtfAction::SuperScript:
+        g.Chars.VerticalAlign = !hasParam || param != 0 ? RtfVerticalAlign::Super : RtfVerticalAlign::Baseline;
+        break;
+    case RtfAction::SubScript:
+        g.Chars.VerticalAlign = !hasParam || param != 0 ? RtfVerticalAlign::Sub : RtfVerticalAlign::Baseline;
+        break;
+    case RtfAction::NoSuperSub:
+        g.Chars.VerticalAlign = RtfVerticalAlign::Baseline;
+        break;
+    case RtfAction::Hidden:
+        g.Chars.Hidden = !hasParam || param != 0;
+        break;
+    case RtfAction::Caps:
+        g.Chars.Caps = !hasParam || param != 0;
+        break;
     case RtfAction::Color:
         g.Chars.Fore = hasParam ? param : -1;
         break;
@@ -785,6 +805,10 @@ void Parser::EmitRaw(const QChar* text, qsizetype n) {
 void Parser::AppendText(const QChar* text, qsizetype n) {
     if (Doc.Text.size() >= MaxRtfTextLength)
         throw ELoadStreamError();
+    // No text, no run: a run that starts where no text follows could outlast text taken
+    // back (the tab of a row's last cell) and start past the next run.
+    if (text && n == 0)
+        return;
     // Text (or a stretch about to be appended, which comes without a pointer) starting a list
     // item the document gave no label for.
     if ((n > 0 || !text) && !ParagraphHasLabel && Top().ParagraphList != 0 && !Top().ListLabel)
@@ -986,6 +1010,9 @@ RtfCharFormat Parser::FormatFor(const CharState& s) const {
     f.Italic = s.Italic;
     f.Underline = s.Underline;
     f.StrikeOut = s.Strike;
+    f.VerticalAlign = s.VerticalAlign;
+    f.Hidden = s.Hidden;
+    f.Caps = s.Caps;
     f.Color = ColorAt(s.Fore);
     f.BackColor = ColorAt(s.Back);
     return f;
@@ -1040,9 +1067,16 @@ RtfDocument ReadPlainText(const QByteArray& bytes) {
     const size_t size = size_t(bytes.size());
     QString text(qsizetype(size), Qt::Uninitialized);
     auto* out = reinterpret_cast<char16_t*>(text.data());
-    const size_t n = IsValidUtf8(data, size) ? DecodeUtf8Into(data, size, out)
-                                             : DecodeCp1251Into(data, size, out);
+    TextEncoding utf16 = TextEncoding::Utf16LE;
+    const size_t n = DetectUtf16(data, size, utf16)
+                         ? DecodeUtf16Into(data, size, utf16 == TextEncoding::Utf16BE, out)
+                     : IsValidUtf8(data, size) ? DecodeUtf8Into(data, size, out)
+                                               : DecodeCp1251Into(data, size, out);
     text.truncate(qsizetype(n));
+    // The byte-order mark names the encoding; it is no character of the text (a saved
+    // document is RTF, which has no place for one).
+    if (!text.isEmpty() && text.front() == QChar(0xFEFF))
+        text.remove(0, 1);
     text = NormalizeLineEnds(text);
     if (text.size() > MaxRtfTextLength)
         throw ELoadStreamError();
@@ -1052,7 +1086,9 @@ RtfDocument ReadPlainText(const QByteArray& bytes) {
 RtfDocument ReadRtf(const QByteArray& bytes) {
     try {
         RtfDocument doc;
-        if (ParseRtf(bytes.constData(), size_t(bytes.size()), doc))
+        // RTF is ASCII; a UTF-8 byte-order mark that an editor put before it is passed over.
+        const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF{\\rtf") ? 3 : 0;
+        if (ParseRtf(bytes.constData() + skip, size_t(bytes.size() - skip), doc))
             return doc;
         return ReadPlainText(bytes);
     } catch (const std::bad_alloc&) {

@@ -8,7 +8,8 @@
 namespace dz {
 
 // Bytes that start with "{\rtf" are read as RTF: what word processors write, with unknown
-// control words and destinations skipped, \uN with \ucN, fonts, sizes, styles, colours and
+// control words and destinations skipped, \uN with \ucN, fonts, sizes, styles, super- and
+// subscript (\super, \sub, \nosupersub), hidden text (\v), capitals (\caps), colours and
 // alignment. \'hh and 8-bit bytes are decoded in the code page of the current font (its \cpg,
 // else its \fcharset: 0 is Windows-1252, 204 Windows-1251, 77 Mac Roman, ...), else in the
 // document's \ansicpg (\mac, \pc, \pca), else in Windows-1251; double-byte code pages read
@@ -17,8 +18,11 @@ namespace dz {
 // text), where a symbol bullet becomes the character it shows (Symbol's 0xB7 is •). Line and
 // paragraph separators (\u8232, \u8233) end a paragraph like \par. A document that breaks off (unbalanced
 // or truncated) keeps what was read up to the break. Anything else, and broken RTF of which
-// nothing could be read, is plain text: decoded as the editor decodes text files (UTF-8 when
-// valid, else Windows-1251) with every lone CR or LF made CR LF, in one default format.
+// nothing could be read, is plain text: decoded as the editor decodes text files (UTF-16
+// with or without a byte-order mark, UTF-8 when valid, else Windows-1251; a leading
+// byte-order mark is no character of the text) with every lone CR or LF and every line or
+// paragraph separator made CR LF, in one default format. A UTF-8 byte-order mark before
+// "{\rtf" is passed over.
 // One paragraph mark at the very end of an RTF document does not add an empty paragraph.
 // Hostile input is safe: bounded nesting, tables and numbers, linear time.
 // Throws ELoadStreamError ("Failed to Load Stream") when the text is too large to hold.

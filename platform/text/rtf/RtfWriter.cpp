@@ -23,6 +23,9 @@ struct Stated {
     bool Italic = false;
     bool Underline = false;
     bool Strike = false;
+    RtfVerticalAlign VerticalAlign = RtfVerticalAlign::Baseline;
+    bool Hidden = false;
+    bool Caps = false;
     // What the face's character set lets stand as \'hh: Windows-1251 characters in a face of
     // the Russian set; glyph numbers U+F020..U+F0FF in a symbol face (\fcharset2).
     enum class Bytes : unsigned char { None, Cyrillic, Symbol };
@@ -187,6 +190,9 @@ void Writer::BuildTables() {
         s.Italic = f.Italic;
         s.Underline = f.Underline;
         s.Strike = f.StrikeOut;
+        s.VerticalAlign = f.VerticalAlign;
+        s.Hidden = f.Hidden;
+        s.Caps = f.Caps;
         s.ByteForm = ByteFormOf(f.FontCharset);
     }
     if (Fonts.empty())
@@ -211,6 +217,14 @@ void Writer::SwitchTo(Stated& now, const Stated& want) {
         Word(want.Underline ? "ul" : "ulnone");
     if (now.Strike != want.Strike)
         Word(want.Strike ? "strike" : "strike0");
+    if (now.VerticalAlign != want.VerticalAlign)
+        Word(want.VerticalAlign == RtfVerticalAlign::Super ? "super"
+             : want.VerticalAlign == RtfVerticalAlign::Sub ? "sub"
+                                                           : "nosupersub");
+    if (now.Hidden != want.Hidden)
+        Word(want.Hidden ? "v" : "v0");
+    if (now.Caps != want.Caps)
+        Word(want.Caps ? "caps" : "caps0");
     if (now.Fore != want.Fore)
         Word("cf", want.Fore);
     if (now.Back != want.Back)

@@ -9,7 +9,8 @@ namespace dz {
 
 // A complete RTF document: "{\rtf1\ansi\ansicpg1251\deff0", a font table (each face with
 // \fcharset and \fprq), a colour table, "\viewkind4\uc1", then the paragraphs with their
-// alignment and the character formatting of every run. Every character is kept: ASCII as
+// alignment and the character formatting of every run (face, size, styles, super- and
+// subscript, hidden text, capitals, colours). Every character is kept: ASCII as
 // itself (braces and backslashes escaped), tabs as \tab, Windows-1251 characters in a face
 // of the Russian character set as \'hh, glyph numbers U+F020..U+F0FF in a symbol face
 // (\fcharset2) as \'hh and its other characters, ASCII included, as \uN\'3f; everything else
