@@ -3,7 +3,7 @@
 // subscript, hidden text and capitals from RTF show and are written back; Copy puts every
 // character on the plain-text clipboard.
 
-#include "platform/app/Colors.h"
+#include "platform/base/Colors.h"
 #include "platform/text/rich/RichFormats.h"
 #include "platform/text/rich/RichRtf.h"
 #include "platform/text/rich/TRichEdit.h"

@@ -2,7 +2,7 @@
 
 #include "platform/text/rtf/RtfReader.h"
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <gtest/gtest.h>
 
