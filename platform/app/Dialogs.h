@@ -73,7 +73,9 @@ void SetDialogs(ModalDialogs* dialogs);
 
 // Shows a modeless window (a box created without a parent) in front, kept in front of owner's
 // window while shown: without a window it belongs to, the window manager would tie it to a
-// hidden window of the application, and a click in the main window would bury it.
+// hidden window of the application, and a click in the main window would bury it. The window
+// must be of a dialog's type (Qt::Dialog): X11 window managers are told the window it belongs
+// to (WM_TRANSIENT_FOR) only for such windows, never for an ordinary one.
 void ShowAbove(QWidget* window, QWidget* owner);
 
 // Real Qt dialogs.
