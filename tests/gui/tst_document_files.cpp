@@ -4,7 +4,7 @@
 // error), a folder, a missing file, and a name that is not UTF-8 (opened, and saved back to the
 // same file). Each gives its own program's text; nothing is written anywhere. And both
 // programs' Save over a file another program rewrote, replaced or removed since it was read:
-// a question first, Yes writes, No writes nothing.
+// a question first, No its default, Yes writes, No writes nothing.
 
 #include "PadmultiFixture.h"
 #include "PadsingleFixture.h"
@@ -247,6 +247,7 @@ private slots:
                 const QString text = dialogs.Asked.back().Text;
                 QVERIFY2(text.contains(dz::PathForDisplay(path)) && text.contains("changed or removed by another program"),
                          qPrintable(text));
+                QCOMPARE(dialogs.Asked.back().DefaultButton, 1); // Enter keeps the other program's file
             }
             const bool written = answer != 1;
             QCOMPARE(onDisk() != before, written);
