@@ -207,8 +207,10 @@ void TForm1::RunFirstActivation() {
         if (!loaded && dz::NativePathExists(document->FileName))
             document->FileName = Untitled;
     }
-    if (loaded)
-        document->SetCaption(argument.isEmpty() ? Untitled : DisplayName(document->FileName));
+    // A window whose file was not loaded is what a start without it gives, an untitled
+    // document; a file that does not exist yet keeps the design caption and its name.
+    if (loaded || document->FileName == Untitled)
+        document->SetCaption(loaded && !argument.isEmpty() ? DisplayName(document->FileName) : Untitled);
     document->Memo1->SetWordWrap(true);
 
     if (!dz::TApplication::Guard([] { dz::LoadPresets(); }))

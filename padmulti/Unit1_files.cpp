@@ -99,13 +99,25 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::OpenDocument(const QString& fullPath) {
+    // The new window takes over the maximised state of the active one, which the area then
+    // shows restored: a load that does not happen gives it back.
+    const QPointer<TForm4> previous = ActiveDocument();
+    const bool previousMaximised = previous && previous->isMaximized();
     TForm4* document = CreateDocument();
+    // Named at once: a slow read shows its progress over this window.
+    document->SetCaption(DisplayName(fullPath));
     try {
         document->LoadFile(fullPath);
-    } catch (const dz::EAbort&) {
-        // A slow read the user cancelled: the command leaves nothing behind.
+    } catch (...) {
+        // A file that cannot be loaded, or a slow read the user cancelled: the window goes,
+        // and the frame is left as it was before the command.
         document->Memo1->SetModified(false);
         delete document;
+        if (previous) {
+            ClientArea->setActiveSubWindow(previous);
+            if (previousMaximised && !previous->isMaximized())
+                previous->showMaximized();
+        }
         throw;
     }
     document->FileName = fullPath;

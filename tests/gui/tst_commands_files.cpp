@@ -302,19 +302,20 @@ private slots:
         }
     }
 
-    void OpenFailureLeavesAnEmptyWindow() {
+    // The error is reported and the window made for the file goes: the frame is as it was.
+    void OpenFailureLeavesNoWindowBehind() {
         PresetsSandbox sandbox;
         dz::ScriptedDialogs dialogs;
         auto frame = StartFrame();
+        TForm4* first = frame->ActiveDocument();
         dialogs.OpenAnswers = {sandbox.FilePath("nothing.txt")};
         frame->Open1->Click();
         QCOMPARE(dialogs.Errors().size(), 1);
         QVERIFY(dialogs.Errors()[0].startsWith(QString("Cannot open file \"%1\". ").arg(sandbox.FilePath("nothing.txt"))));
-        TForm4* document = frame->ActiveDocument();
-        QCOMPARE(frame->Documents().size(), 2);
-        QCOMPARE(document->Caption(), QString("Form4"));
-        QCOMPARE(document->FileName, QString("untitled"));
-        QVERIFY(!document->Memo1->Modified());
+        QCOMPARE(frame->Documents(), QList<TForm4*>{first});
+        QCOMPARE(frame->ActiveDocument(), first);
+        QTRY_VERIFY(first->isMaximized());
+        QCOMPARE(frame->windowTitle(), QString("Tevrin Zezaze - [untitled]"));
     }
 
     void CloseQuestionAnswers() {
