@@ -7,6 +7,7 @@
 #include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
+#include "shared/SaveChecks.h"
 
 #include <QCloseEvent>
 #include "platform/files/FileIOPaths.h"
@@ -220,6 +221,8 @@ void TForm1::RunFirstActivation() {
     document->Memo1->SetModified(false);
     StartupDone = true;
     ReportInterruptedSaves();
+    if (document->NotTextFile) // told in the language just read
+        dz::ReportNotTextFile(this, document->FileName);
 
     // Further files on the command line: each in a window of its own, as Open would.
     QStringList further;

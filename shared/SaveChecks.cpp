@@ -27,6 +27,20 @@ void ConfirmSaveOverChangedFile(QWidget* parent, const QString& fileName, const 
         Abort();
 }
 
+void ReportNotTextFile(QWidget* parent, const QString& fileName) {
+    const FileTexts& texts = FileTextsFor(Presets.Language);
+    Dialogs().ShowMessage(parent, ApplicationTitle(), QString::fromUtf8(texts.NotText).arg(PathForDisplay(fileName)));
+}
+
+void ConfirmSaveOfNotTextFile(QWidget* parent, const QString& fileName) {
+    const FileTexts& texts = FileTextsFor(Presets.Language);
+    const QString text = QString::fromUtf8(texts.SaveNotText).arg(PathForDisplay(fileName));
+    const int answer = Dialogs().Choose(parent, QString::fromUtf8(texts.ChangedCaption), text,
+                                        {QString::fromUtf8(texts.Yes), QString::fromUtf8(texts.No)}, 1);
+    if (answer != 0)
+        Abort();
+}
+
 FileIdentity RecoveredFileIdentity(const std::string& path, int64_t size, int64_t mtimeNs) {
     if (path.empty() || size < 0)
         return {};
