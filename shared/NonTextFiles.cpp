@@ -100,7 +100,8 @@ bool SaveWouldDamageFile(const std::string& nativePath, TextEncoding encoding) {
     std::string sample(static_cast<size_t>(std::min<uint64_t>(fileSize, NonTextSampleBytes)), '\0');
     size_t got = 0;
     while (got < sample.size()) {
-        const ssize_t n = ::pread(fd, sample.data() + got, sample.size() - got, static_cast<off_t>(got));
+        const ssize_t n =
+            ::pread(fd, sample.data() + got, sample.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
