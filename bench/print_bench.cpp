@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         sinceTick.start();
         restartGap();
         printing = true;
-        PrintDocument(nullptr, memo, memo.Font(), memo.FontColor());
+        PrintDocument(nullptr, memo, memo.Font(), memo.FontColor(), QStringLiteral("bench.txt"));
         printing = false;
         // The job's last stretch (ending the document) counts as a pause too.
         measureGap();

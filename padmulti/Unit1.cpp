@@ -7,6 +7,7 @@
 #include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
+#include "shared/SaveChecks.h"
 
 #include <QCloseEvent>
 #include "platform/files/FileIOPaths.h"
@@ -207,8 +208,10 @@ void TForm1::RunFirstActivation() {
         if (!loaded && dz::NativePathExists(document->FileName))
             document->FileName = Untitled;
     }
-    if (loaded)
-        document->SetCaption(argument.isEmpty() ? Untitled : DisplayName(document->FileName));
+    // A window whose file was not loaded is what a start without it gives, an untitled
+    // document; a file that does not exist yet keeps the design caption and its name.
+    if (loaded || document->FileName == Untitled)
+        document->SetCaption(loaded && !argument.isEmpty() ? DisplayName(document->FileName) : Untitled);
     document->Memo1->SetWordWrap(true);
 
     if (!dz::TApplication::Guard([] { dz::LoadPresets(); }))
@@ -218,6 +221,8 @@ void TForm1::RunFirstActivation() {
     document->Memo1->SetModified(false);
     StartupDone = true;
     ReportInterruptedSaves();
+    if (document->NotTextFile) // told in the language just read
+        dz::ReportNotTextFile(this, document->FileName);
 
     // Further files on the command line: each in a window of its own, as Open would.
     QStringList further;

@@ -41,8 +41,11 @@ bool MemoFitsWindows1251(const dz::TMemo& memo) {
 // Over the document's own file, another program's change since it was read or written is
 // asked about first (No: EAbort, nothing written).
 void SaveMemoToFile(QWidget* parent, TForm4& document, const QString& fileName) {
-    if (fileName == document.FileName)
+    if (fileName == document.FileName) {
         dz::ConfirmSaveOverChangedFile(parent, fileName, document.DiskIdentity);
+        if (document.NotTextFile)
+            dz::ConfirmSaveOfNotTextFile(parent, fileName);
+    }
     const dz::TMemo& memo = *document.Memo1;
     dz::TextEncoding used = document.Encoding;
     if (used == dz::TextEncoding::Windows1251 && !MemoFitsWindows1251(memo))
@@ -70,8 +73,9 @@ void SaveMemoToFile(QWidget* parent, TForm4& document, const QString& fileName) 
         return out;
     });
     // A character the file's single-byte encoding cannot hold made it UTF-8; later saves
-    // keep to what the file now is.
+    // keep to what the file now is, and it now holds the text as written.
     document.Encoding = used;
+    document.NotTextFile = false;
     if (document.Journal)
         document.Journal->Saved(fileName, used);
 }
@@ -99,13 +103,25 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::OpenDocument(const QString& fullPath) {
+    // The new window takes over the maximised state of the active one, which the area then
+    // shows restored: a load that does not happen gives it back.
+    const QPointer<TForm4> previous = ActiveDocument();
+    const bool previousMaximised = previous && previous->isMaximized();
     TForm4* document = CreateDocument();
+    // Named at once: a slow read shows its progress over this window.
+    document->SetCaption(DisplayName(fullPath));
     try {
         document->LoadFile(fullPath);
-    } catch (const dz::EAbort&) {
-        // A slow read the user cancelled: the command leaves nothing behind.
+    } catch (...) {
+        // A file that cannot be loaded, or a slow read the user cancelled: the window goes,
+        // and the frame is left as it was before the command.
         document->Memo1->SetModified(false);
         delete document;
+        if (previous) {
+            ClientArea->setActiveSubWindow(previous);
+            if (previousMaximised && !previous->isMaximized())
+                previous->showMaximized();
+        }
         throw;
     }
     document->FileName = fullPath;
@@ -114,6 +130,8 @@ void TForm1::OpenDocument(const QString& fullPath) {
     ApplyPresets(*document);
     document->Memo1->SetModified(false);
     ApplyWordWrapMark();
+    if (document->NotTextFile)
+        dz::ReportNotTextFile(this, fullPath);
 }
 
 void TForm1::OpenDocuments(const QStringList& fullPaths) {

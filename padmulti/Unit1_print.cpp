@@ -13,5 +13,6 @@ void TForm1::Print1Click() {
     if (!document)
         return;
     dz::TMemo& memo = *document->Memo1;
-    dz::PrintDocument(this, memo, memo.Font(), memo.FontColor());
+    // The job is named after the document ("untitled" without a file).
+    dz::PrintDocument(this, memo, memo.Font(), memo.FontColor(), DisplayName(document->FileName));
 }

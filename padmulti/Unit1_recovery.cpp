@@ -10,6 +10,7 @@
 #include "platform/text/edit/TMemo.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
+#include "shared/NonTextFiles.h"
 #include "shared/RecoveryQuestion.h"
 #include "shared/SaveChecks.h"
 #include "recovery/RecoveryService.h"
@@ -51,6 +52,8 @@ void TForm1::OfferRecovery() {
             document->Encoding = static_cast<dz::TextEncoding>(header.Encoding);
             // A file changed or removed since the record saw it is asked about at the first save.
             document->DiskIdentity = dz::RecoveredFileIdentity(header.Path, header.FileSize, header.FileMtimeNs);
+            // A file that is not text is asked about at a save, as after Open.
+            document->NotTextFile = !header.Path.empty() && dz::SaveWouldDamageFile(header.Path, document->Encoding);
             ApplyPresets(*document);
             if (document->Journal)
                 document->Journal->BeginLoad();

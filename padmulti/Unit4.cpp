@@ -7,6 +7,7 @@
 #include "platform/text/TextLoader.h"
 #include "presets/Presets.h"
 #include "recovery/DocumentJournal.h"
+#include "shared/NonTextFiles.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -95,6 +96,7 @@ TForm4::~TForm4() = default;
 void TForm4::LoadFile(const QString& fullPath) {
     if (!Journal) {
         Encoding = LoadTextIntoMemo(*Memo1, fullPath, &DiskIdentity);
+        NotTextFile = IsNotTextFile(fullPath);
         return;
     }
     // The loaded text is no edit: it becomes the base the record's edits apply to.
@@ -106,6 +108,12 @@ void TForm4::LoadFile(const QString& fullPath) {
         throw;
     }
     Journal->Loaded(fullPath, Encoding);
+    NotTextFile = IsNotTextFile(fullPath);
+}
+
+bool TForm4::IsNotTextFile(const QString& fullPath) const {
+    // Only a regular file is read again; what a pipe or a device gave is gone.
+    return DiskIdentity.Known && dz::SaveWouldDamageFile(dz::NativePath(fullPath), Encoding);
 }
 
 void TForm4::FormCloseQuery() {

@@ -53,6 +53,9 @@ public:
     // The file as it was last read or written, so a save can tell when another program
     // changed it meanwhile (not Known: no file yet, or a pipe or device).
     dz::FileIdentity DiskIdentity;
+    // The file is not text, and a save over it would damage it (a lone CR or LF byte written
+    // as CR LF): the save asks first. Set by LoadFile, cleared once a save has written the text.
+    bool NotTextFile = false;
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
@@ -74,6 +77,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool IsNotTextFile(const QString& fullPath) const;
 };
 
 // Gives a document window the stored appearance.

@@ -10,6 +10,9 @@ namespace padsingle {
 
 void TForm1::PrinterSetup1Click() { dz::PrinterSetup(this); }
 
-void TForm1::Print1Click() { dz::PrintDocument(this, *memo1, memo1->Font(), memo1->FontColor()); }
+void TForm1::Print1Click() {
+    // The job is named after the document ("untitled" without a file).
+    dz::PrintDocument(this, *memo1, memo1->Font(), memo1->FontColor(), DisplayName(FileName));
+}
 
 } // namespace padsingle

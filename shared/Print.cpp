@@ -19,8 +19,8 @@ constexpr int EventInterval = 20; // ms
 
 // Runs the job: every copy the printer cannot make itself is printed again, from a new page.
 void RunJob(TPrinter& printer, const std::vector<std::u16string>& lines, const QFont& font,
-            TColor color) {
-    printer.BeginDoc();
+            TColor color, const QString& title) {
+    printer.BeginDoc(title);
     try {
         PrinterTextDevice device(printer, font, color);
         const QPrinter& settings = printer.Current();
@@ -50,7 +50,7 @@ void RunJob(TPrinter& printer, const std::vector<std::u16string>& lines, const Q
 
 } // namespace
 
-void PrintDocument(QWidget* parent, TCustomMemo& memo, const QFont& font, TColor color) {
+void PrintDocument(QWidget* parent, TCustomMemo& memo, const QFont& font, TColor color, const QString& title) {
     // Taken now: nothing below looks at the text area again.
     const std::vector<std::u16string> lines = PrintedLines(memo);
     const QFont printFont = font;
@@ -60,7 +60,7 @@ void PrintDocument(QWidget* parent, TCustomMemo& memo, const QFont& font, TColor
     if (!Dialogs().Print(parent, *choice))
         return;
     printer.ApplySettings(*choice);
-    RunJob(printer, lines, printFont, color);
+    RunJob(printer, lines, printFont, color, title);
 }
 
 void PrinterSetup(QWidget* parent) {

@@ -94,7 +94,7 @@ std::optional<int> AskAboutLeftRecords(RecoveryService& service, QWidget* parent
         service.ReleaseClaims();
         return std::nullopt;
     }
-    return Dialogs().Choose(parent, question.Caption, question.Text, question.Buttons);
+    return Dialogs().Choose(parent, question.Caption, question.Text, question.Buttons, 0);
 }
 
 } // namespace dz::recovery

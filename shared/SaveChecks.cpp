@@ -20,8 +20,23 @@ void ConfirmSaveOverChangedFile(QWidget* parent, const QString& fileName, const 
         return;
     const FileTexts& texts = FileTextsFor(Presets.Language);
     const QString text = QString::fromUtf8(texts.Changed).arg(PathForDisplay(fileName));
+    // No is the default: the key pressed to get rid of a box keeps the other program's file.
     const int answer = Dialogs().Choose(parent, QString::fromUtf8(texts.ChangedCaption), text,
-                                        {QString::fromUtf8(texts.Yes), QString::fromUtf8(texts.No)});
+                                        {QString::fromUtf8(texts.Yes), QString::fromUtf8(texts.No)}, 1);
+    if (answer != 0)
+        Abort();
+}
+
+void ReportNotTextFile(QWidget* parent, const QString& fileName) {
+    const FileTexts& texts = FileTextsFor(Presets.Language);
+    Dialogs().ShowMessage(parent, ApplicationTitle(), QString::fromUtf8(texts.NotText).arg(PathForDisplay(fileName)));
+}
+
+void ConfirmSaveOfNotTextFile(QWidget* parent, const QString& fileName) {
+    const FileTexts& texts = FileTextsFor(Presets.Language);
+    const QString text = QString::fromUtf8(texts.SaveNotText).arg(PathForDisplay(fileName));
+    const int answer = Dialogs().Choose(parent, QString::fromUtf8(texts.ChangedCaption), text,
+                                        {QString::fromUtf8(texts.Yes), QString::fromUtf8(texts.No)}, 1);
     if (answer != 0)
         Abort();
 }

@@ -38,8 +38,11 @@ TGoto_dialog::TGoto_dialog(TEdition edition, QWidget* parent) : QDialog(parent),
     font.setPixelSize(11);
     setFont(font);
     if (single) {
-        // An ordinary resizable border; the outer size is set once the frame is known.
-        setWindowFlags(Qt::Window);
+        // An ordinary resizable border; the outer size is set once the frame is known. A
+        // dialog's type all the same: window managers keep only such a window with the one it
+        // belongs to (an ordinary window gets no WM_TRANSIENT_FOR on X11).
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
         resize(SingleOuterSize);
         move(SinglePlace);
     } else {

@@ -65,7 +65,10 @@ TForm3::TForm3(TEdition edition, QWidget* parent) : QDialog(parent), Edition(edi
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         setFixedSize(MultiClientSize);
     } else {
-        setWindowFlags(Qt::Window);
+        // An ordinary resizable frame, on a dialog's type: window managers keep only such a
+        // window with the one it belongs to (an ordinary window gets no WM_TRANSIENT_FOR on X11).
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
         resize(SingleOuterSize);
         move(SinglePlace);
     }

@@ -12,6 +12,10 @@ const FileTexts English = {
     "Do you want to save it anyway?",
     "&Yes",
     "&No",
+    "\"%1\" is not a text file: it holds zero bytes or other control characters.\n\n"
+    "Saving it here would damage it, because every line break byte in it would be written as CR LF.",
+    "\"%1\" is not a text file. Saving it would damage it: every line break byte in it would be written "
+    "as CR LF.\n\nDo you want to save it anyway?",
     "A save of \"%1\" was interrupted. It has now been completed.",
     "A save of \"%1\" was interrupted and could not be completed. The file's old contents have been put back.",
     "A save of \"%1\" was interrupted. Its old contents are kept in \"%2\".",
@@ -26,6 +30,10 @@ const FileTexts Russian = {
     "Всё равно сохранить его?",
     "&Да",
     "&Нет",
+    "Файл «%1» не текстовый: в нём есть нулевые байты или другие управляющие символы.\n\n"
+    "Сохранение здесь испортит его: каждый байт перевода строки в нём будет записан как CR LF.",
+    "Файл «%1» не текстовый. Сохранение испортит его: каждый байт перевода строки в нём будет записан "
+    "как CR LF.\n\nВсё равно сохранить его?",
     "Сохранение «%1» было прервано. Теперь оно завершено.",
     "Сохранение «%1» было прервано, и завершить его нельзя. Прежнее содержимое файла восстановлено.",
     "Сохранение «%1» было прервано. Его прежнее содержимое хранится в «%2».",

@@ -303,7 +303,7 @@ void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString
 }
 
 int QtDialogs::Choose(QWidget* parent, const QString& caption, const QString& text,
-                      const QStringList& buttons) {
+                      const QStringList& buttons, int defaultButton) {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
     box.setIconPixmap(BoxPicture(QMessageBox::Question));
     box.setTextFormat(Qt::PlainText);
@@ -312,7 +312,7 @@ int QtDialogs::Choose(QWidget* parent, const QString& caption, const QString& te
         added.append(box.addButton(button, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     if (added.isEmpty())
         return -1;
-    box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.value(defaultButton, added.first())));
     box.setEscapeButton(added.last());
     FitCaption(box);
     box.exec();

@@ -48,10 +48,10 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
     // The error box of the application's guard.
     virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
-    // A question with buttons of its own, the first the default, the last answering Esc and
-    // the close box; returns the index of the button chosen.
+    // A question with buttons of its own, the one at defaultButton the default (Enter), the last
+    // answering Esc and the close box; returns the index of the button chosen.
     virtual int Choose(QWidget* parent, const QString& caption, const QString& text,
-                       const QStringList& buttons) = 0;
+                       const QStringList& buttons, int defaultButton) = 0;
     // The print dialog on printer's settings: the printer ("Print to File" among them), its
     // settings and the number of copies; the whole document only. OK leaves the choices in
     // printer and returns true.
@@ -73,7 +73,9 @@ void SetDialogs(ModalDialogs* dialogs);
 
 // Shows a modeless window (a box created without a parent) in front, kept in front of owner's
 // window while shown: without a window it belongs to, the window manager would tie it to a
-// hidden window of the application, and a click in the main window would bury it.
+// hidden window of the application, and a click in the main window would bury it. The window
+// must be of a dialog's type (Qt::Dialog): X11 window managers are told the window it belongs
+// to (WM_TRANSIENT_FOR) only for such windows, never for an ordinary one.
 void ShowAbove(QWidget* window, QWidget* owner);
 
 // Real Qt dialogs.
@@ -87,7 +89,7 @@ public:
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
     int Choose(QWidget* parent, const QString& caption, const QString& text,
-               const QStringList& buttons) override;
+               const QStringList& buttons, int defaultButton) override;
     bool Print(QWidget* parent, QPrinter& printer) override;
     bool PrinterSetup(QWidget* parent, QPrinter& printer) override;
 };

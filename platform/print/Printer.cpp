@@ -41,10 +41,10 @@ void TPrinter::ApplySettings(const QPrinter& chosen) {
     CopyPrinterSettings(chosen, *printer_);
 }
 
-void TPrinter::BeginDoc() {
+void TPrinter::BeginDoc(const QString& title) {
     if (printing_)
         throw EPrinter("Printing in progress");
-    printer_->setDocName(QString());
+    printer_->setDocName(title);
     if (!painter_.begin(printer_.get()))
         throw EPrinter("Printer selected is not valid");
     printing_ = true;

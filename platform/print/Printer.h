@@ -30,10 +30,10 @@ public:
 
     // A job is running (between BeginDoc and EndDoc or Abort).
     bool Printing() const { return printing_; }
-    // Starts a job with an empty document name on its first page. Throws EPrinter:
-    // "Printing in progress" while another job runs, "Printer selected is not valid" when
-    // the printer cannot be opened.
-    void BeginDoc();
+    // Starts a job named title (what the print queue shows) on its first page. Throws
+    // EPrinter: "Printing in progress" while another job runs, "Printer selected is not valid"
+    // when the printer cannot be opened.
+    void BeginDoc(const QString& title);
     // Ends the current page and begins the next.
     void NewPage();
     // Ends the last page and sends the job to the printer.

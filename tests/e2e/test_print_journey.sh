@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Print a small document through the real print dialog to "Print to File" (the only printer
-# of a machine without one, and so the default) and read the PDF back: every line in order,
-# a line wider than the page continued at the left edge, a form feed starting a new page,
-# and full pages holding as many lines as the page-end rule allows. One page is rendered to
-# a picture (kept with E2E_KEEP=1). Then Printer setup chooses another file and landscape
-# paper, and the next job prints on them.
+# of a machine without one, and so the default) and read the PDF back: the job named after
+# the document, every line in order, a line wider than the page continued at the left edge, a
+# form feed starting a new page, and full pages holding as many lines as the page-end rule
+# allows. One page is rendered to a picture (kept with E2E_KEEP=1). Then Printer setup
+# chooses another file and landscape paper, and the next job prints on them.
 . "$(dirname "$0")/lib/harness.sh"
 e2e_require pdftotext pdftoppm pdfinfo convert
 e2e_begin
@@ -37,6 +37,7 @@ pdf_complete() { [ -s "$pdf" ] && tail -c 16 "$pdf" | grep -q '%%EOF'; }
 e2e_poll pdf_complete || e2e_fail "no complete $pdf"
 
 pdftotext -layout "$pdf" "$E2E_DIR/print.txt" || e2e_fail "pdftotext cannot read $pdf"
+e2e_expect_eq "$(pdfinfo "$pdf" | sed -n 's/^Title: *//p')" "print me.txt" "the job's title"
 pdftoppm -r 50 -f 1 -l 1 -png "$pdf" "$E2E_DIR/page" || e2e_fail "pdftoppm cannot render $pdf"
 share() { convert "$E2E_DIR/page-1.png" -fx "$1" -format '%[fx:mean]' info:; }
 red=$(share 'r > 0.6 && g < 0.4 && b < 0.4')

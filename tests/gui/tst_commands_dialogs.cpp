@@ -114,12 +114,14 @@ private slots:
         QVERIFY(!dialog.isVisible());
     }
 
-    // padsingle's own design: an ordinary resizable window at its place and outer size.
+    // padsingle's own design: an ordinary resizable frame at its place and outer size, on a
+    // dialog's type so that the window manager keeps it with its window.
     void gotoDialogLayoutOfPadsingle() {
         TGoto_dialog dialog(TEdition::Padsingle);
         QCOMPARE(dialog.windowTitle(), QString("Go to string"));
         QVERIFY(dialog.minimumSize() != dialog.maximumSize()); // resizable
-        QCOMPARE(dialog.windowType(), Qt::Window);
+        QCOMPARE(dialog.windowType(), Qt::Dialog);
+        QVERIFY(dialog.windowFlags().testFlags(Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint));
         QCOMPARE(dialog.Label1->geometry(), QRect(16, 16, 91, 13));
         QCOMPARE(dialog.Edit1->geometry(), QRect(120, 8, 137, 21));
         QCOMPARE(dialog.Button1->geometry(), QRect(96, 56, 75, 25));

@@ -14,6 +14,7 @@
 #include "shared/MenuItem.h"
 
 #include <QDir>
+#include <algorithm>
 #include <dirent.h>
 #include <QMdiArea>
 #include <QPointer>
@@ -224,6 +225,76 @@ private slots:
         QCOMPARE(PresetsSandbox::Read(path), saved);
     }
 
+    // A file that is not text, which a save would damage (its lone CR and LF bytes written as
+    // CR LF), is told about once when it opens, in the presets' language, and a save over it
+    // asks first, No the default. Once a save has written the text, saves ask no more. A text
+    // file with LF line ends is opened and saved as ever, without a word.
+    void ANotTextFileIsToldAboutAndItsSaveAsksFirst_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("language");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("told"); // empty: a text file, nothing told or asked
+        const QByteArray picture("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20);
+        QTest::newRow("File > Open, English") << "File > Open" << QByteArray("english") << picture << "is not a text file";
+        QTest::newRow("command line, Russian") << "command line" << QByteArray("russian") << picture << "не текстовый";
+        QTest::newRow("LF text") << "File > Open" << QByteArray("english") << QByteArray("one\ntwo\n") << "";
+    }
+    void ANotTextFileIsToldAboutAndItsSaveAsksFirst() {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, language);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, told);
+        PresetsSandbox sandbox;
+        dz::ScriptedDialogs dialogs;
+        sandbox.WritePresets("0\r\n16777215\r\n12\r\nTimes New Roman\r\n" + language + "\r\n");
+        const QString path = sandbox.Write("file.bin", bytes);
+        std::unique_ptr<TForm1> frame;
+        if (source == "command line") {
+            frame = StartFrame({path});
+        } else {
+            frame = StartFrame();
+            dialogs.OpenAnswers = {path};
+            frame->Open1->Click();
+        }
+        auto questions = [&] {
+            return std::count_if(dialogs.Asked.begin(), dialogs.Asked.end(), [](const auto& q) { return q.Kind == "choose"; });
+        };
+        const QStringList messages = dialogs.Messages();
+        TForm4* document = frame->ActiveDocument();
+        QCOMPARE(document->FileName, path);
+        QByteArray converted = bytes; // what a save writes: every line break CR LF
+        converted.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
+        if (told.isEmpty()) {
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+            Type(document, u"x");
+            frame->Save1->Click();
+            QCOMPARE(questions(), 0);
+            QCOMPARE(PresetsSandbox::Read(path), converted + "x");
+            return;
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(told) && messages[0].contains(path), qPrintable(messages[0]));
+
+        Type(document, u"x");
+        dialogs.ChooseAnswers = {1}; // No: nothing written
+        frame->Save1->Click();
+        QCOMPARE(questions(), 1);
+        QCOMPARE(dialogs.Asked.back().DefaultButton, 1);
+        QVERIFY2(dialogs.Asked.back().Text.contains(told), qPrintable(dialogs.Asked.back().Text));
+        QCOMPARE(PresetsSandbox::Read(path), bytes);
+        QVERIFY(document->Memo1->Modified());
+
+        dialogs.ChooseAnswers = {0}; // Yes: written as text
+        frame->Save1->Click();
+        QCOMPARE(questions(), 2);
+        QCOMPARE(PresetsSandbox::Read(path), converted + "x");
+        Type(document, u"y");
+        frame->Save1->Click();
+        QCOMPARE(questions(), 2);
+        QCOMPARE(PresetsSandbox::Read(path), converted + "xy");
+        QCOMPARE(dialogs.Messages().size(), 1); // told once
+    }
+
     // A file name that is not UTF-8 (Latin-1 "café.txt"), from the command line or the open
     // dialog, names that very file: it loads, the caption shows it decoded, and Save writes to
     // exactly those bytes instead of creating a second file spelled with U+FFFD.
@@ -302,19 +373,20 @@ private slots:
         }
     }
 
-    void OpenFailureLeavesAnEmptyWindow() {
+    // The error is reported and the window made for the file goes: the frame is as it was.
+    void OpenFailureLeavesNoWindowBehind() {
         PresetsSandbox sandbox;
         dz::ScriptedDialogs dialogs;
         auto frame = StartFrame();
+        TForm4* first = frame->ActiveDocument();
         dialogs.OpenAnswers = {sandbox.FilePath("nothing.txt")};
         frame->Open1->Click();
         QCOMPARE(dialogs.Errors().size(), 1);
         QVERIFY(dialogs.Errors()[0].startsWith(QString("Cannot open file \"%1\". ").arg(sandbox.FilePath("nothing.txt"))));
-        TForm4* document = frame->ActiveDocument();
-        QCOMPARE(frame->Documents().size(), 2);
-        QCOMPARE(document->Caption(), QString("Form4"));
-        QCOMPARE(document->FileName, QString("untitled"));
-        QVERIFY(!document->Memo1->Modified());
+        QCOMPARE(frame->Documents(), QList<TForm4*>{first});
+        QCOMPARE(frame->ActiveDocument(), first);
+        QTRY_VERIFY(first->isMaximized());
+        QCOMPARE(frame->windowTitle(), QString("Tevrin Zezaze - [untitled]"));
     }
 
     void CloseQuestionAnswers() {

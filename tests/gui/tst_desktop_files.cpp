@@ -83,7 +83,7 @@ private slots:
         const QString c = sandbox.Write("c.txt", "gamma");
         auto frame = StartFrame({a, missing, c});
         QCOMPARE(dialogs.Errors(), QStringList{"Cannot open file \"" + missing + "\". No such file or directory."});
-        QCOMPARE(Captions(*frame).first(), QString("c.txt"));
+        QCOMPARE(Captions(*frame), QStringList({"c.txt", "a.txt"})); // no window left for it
         QCOMPARE(frame->ActiveDocument()->Memo1->Text(), std::u16string(u"gamma"));
     }
 

@@ -4,13 +4,14 @@
 // error), a folder, a missing file, and a name that is not UTF-8 (opened, and saved back to the
 // same file). Each gives its own program's text; nothing is written anywhere. And both
 // programs' Save over a file another program rewrote, replaced or removed since it was read:
-// a question first, Yes writes, No writes nothing.
+// a question first, No its default, Yes writes, No writes nothing.
 
 #include "PadmultiFixture.h"
 #include "PadsingleFixture.h"
 
 #include "padmulti/Unit4.h"
 #include "platform/app/SlowReadProgress.h"
+#include "shared/MenuItem.h"
 #include "platform/files/FileIOPaths.h"
 #include "presets/Presets.h"
 #include "shared/SlowReadTexts.h"
@@ -89,6 +90,17 @@ Case MakeCase(const QString& what, const QString& folder) {
     return c;
 }
 
+// What the user sees of padmulti's frame: its title (a maximised document's caption in it),
+// how many document windows it holds, which is active and whether that one is maximised.
+QString FrameState(TForm1& frame) {
+    TForm4* active = frame.ActiveDocument();
+    return QString("title '%1', %2 windows, active '%3'%4")
+        .arg(frame.windowTitle())
+        .arg(frame.Documents().size())
+        .arg(active ? active->Caption() : QString())
+        .arg(active && active->isMaximized() ? ", maximised" : "");
+}
+
 QStringList Listing(const QString& folder) {
     QStringList entries;
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
@@ -147,8 +159,9 @@ private slots:
                 document->Memo1->ReplaceSel(u"x", true);
                 frame->Save1Click();
                 QCOMPARE(frame->Documents().size(), windows + 1);
-            } else if (what == "pipe with a writer") {
-                QCOMPARE(frame->Documents().size(), windows); // Cancel leaves things as they were
+            } else {
+                // Cancel, or a file that cannot be loaded, leaves no window behind.
+                QCOMPARE(frame->Documents().size(), windows);
             }
             for (TForm4* document : frame->Documents())
                 document->Memo1->SetModified(false);
@@ -181,6 +194,55 @@ private slots:
             QCOMPARE(Listing(folder.path()).size(), before.size());
         else
             QCOMPARE(Listing(folder.path()), before);
+    }
+
+    // Cancel in the progress window of a pipe's slow read leaves padmulti as it was before
+    // the command, twice in a row: no window made for the pipe stays, and the active document
+    // keeps its maximised state. On the command line that is as if the pipe were not named.
+    void ACancelledOpenLeavesTheFrameAsItWas_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("maximised"); // the active document, before the command
+        QTest::newRow("command line, first file") << "command line" << true;
+        QTest::newRow("command line, after a file") << "command line after a file" << true;
+        QTest::newRow("File > Open, maximised") << "File > Open" << true;
+        QTest::newRow("File > Open, restored") << "File > Open" << false;
+    }
+    void ACancelledOpenLeavesTheFrameAsItWas() {
+        QFETCH(QString, source);
+        QFETCH(bool, maximised);
+        PresetsSandbox presets;
+        dz::ScriptedDialogs dialogs;
+        QTemporaryDir folder;
+        const Case pipe = MakeCase("pipe with a writer", folder.path());
+        const QString doc = presets.Write("doc.txt", "text");
+        CancelWhenShown cancel(true);
+        QString before, after;
+        if (source.startsWith("command line")) {
+            const QStringList files = source.endsWith("after a file") ? QStringList{doc} : QStringList{};
+            {
+                auto frame = StartFrame(files);
+                before = FrameState(*frame);
+            }
+            auto frame = StartFrame(files + QStringList{pipe.Path});
+            QTRY_COMPARE(FrameState(*frame), before);
+            after = FrameState(*frame);
+        } else {
+            auto frame = StartFrame();
+            if (!maximised)
+                frame->ActiveDocument()->showNormal();
+            before = FrameState(*frame);
+            for (int time = 0; time < 2; ++time) {
+                dialogs.OpenAnswers = {pipe.Path};
+                frame->Open1->Click();
+                QTRY_COMPARE(FrameState(*frame), before);
+            }
+            after = FrameState(*frame);
+        }
+        ::close(pipe.WriterFd);
+        QVERIFY(cancel.Seen);
+        QVERIFY(dialogs.Asked.size() == (source == "File > Open" ? 2u : 0u)); // nothing but the open dialogs
+        QVERIFY2(before.contains(maximised ? ", maximised" : "'Tevrin Zezaze'"), qPrintable(before));
+        QVERIFY2(!after.contains("Form4"), qPrintable(after));
     }
 
     void SaveOverAFileChangedOnDisk_data() {
@@ -247,6 +309,7 @@ private slots:
                 const QString text = dialogs.Asked.back().Text;
                 QVERIFY2(text.contains(dz::PathForDisplay(path)) && text.contains("changed or removed by another program"),
                          qPrintable(text));
+                QCOMPARE(dialogs.Asked.back().DefaultButton, 1); // Enter keeps the other program's file
             }
             const bool written = answer != 1;
             QCOMPARE(onDisk() != before, written);

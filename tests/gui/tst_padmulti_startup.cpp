@@ -163,7 +163,8 @@ private slots:
     }
 
     // A file that is there but cannot be loaded (here too large for the text area) is not
-    // the document's file: Save asks for a name rather than replacing it with the empty text.
+    // the document's file: the window is an untitled document, and Save asks for a name rather
+    // than replacing the file with the empty text.
     void AnExistingFileThatCannotBeLoadedIsNeverOverwrittenBySave() {
         PresetsSandbox sandbox;
         dz::ScriptedDialogs dialogs;
@@ -176,7 +177,7 @@ private slots:
 
         auto frame = StartFrame({big});
         QCOMPARE(dialogs.Errors(), QStringList{"Text exceeds memo capacity."});
-        QCOMPARE(frame->ActiveDocument()->Caption(), QString("Form4"));
+        QCOMPARE(frame->ActiveDocument()->Caption(), QString("untitled"));
         dialogs.SaveAnswers = {std::nullopt};
         frame->Save1Click();
         QCOMPARE(dialogs.Asked.back().Kind, QString("save"));

@@ -117,6 +117,22 @@ private slots:
         }
     }
 
+    // A question with buttons of its own: Enter presses the default the caller named, Esc the
+    // last button.
+    void RealChooseBoxKeys() {
+        QtDialogs real;
+        const QStringList buttons{"&Yes", "&No", "&Later"};
+        const struct {
+            int DefaultButton;
+            Qt::Key Key;
+            int Expected;
+        } cases[] = {{1, Qt::Key_Return, 1}, {0, Qt::Key_Return, 0}, {1, Qt::Key_Escape, 2}};
+        for (const auto& c : cases) {
+            OnNextModal([&](QWidget* focus) { QTest::keyClick(focus, c.Key); });
+            QCOMPARE(real.Choose(nullptr, "Confirm", "Save it anyway?", buttons, c.DefaultButton), c.Expected);
+        }
+    }
+
     void RealFontDialogKeepsAColourTheUserDidNotPick() {
         QtDialogs real;
         OnNextModal([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Escape); });

@@ -1,7 +1,9 @@
-// padmulti's Print and Printer setup on the real printer object, printing to PDF files.
+// padmulti's Print and Printer setup on the real printer object, printing to PDF files; the
+// name both programs give a job.
 
 #include "tests/support/ScriptedDialogs.h"
 #include "PadmultiFixture.h"
+#include "PadsingleFixture.h"
 
 #include "platform/app/Dialogs.h"
 #include "platform/print/Printer.h"
@@ -31,6 +33,27 @@ int PdfPages(const QString& path) {
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
     const QByteArray bytes = PresetsSandbox::Read(path);
     return static_cast<int>(QString::fromLatin1(bytes).count(page));
+}
+
+// The document title of a PDF file (its Info dictionary's /Title string: UTF-16 big endian
+// after a byte-order mark, or single bytes), or "<none>".
+QString PdfTitle(const QString& path) {
+    const QByteArray bytes = PresetsSandbox::Read(path);
+    qsizetype at = bytes.indexOf("/Title (");
+    if (at < 0)
+        return QStringLiteral("<none>");
+    QByteArray raw;
+    for (at += 8; at < bytes.size() && bytes[at] != ')'; ++at) {
+        if (bytes[at] == '\\' && at + 1 < bytes.size())
+            ++at;
+        raw += bytes[at];
+    }
+    if (!raw.startsWith("\xfe\xff"))
+        return QString::fromLatin1(raw);
+    QString title;
+    for (qsizetype i = 2; i + 1 < raw.size(); i += 2)
+        title += QChar(char16_t((uchar(raw[i]) << 8) | uchar(raw[i + 1])));
+    return title;
 }
 
 TForm4* OpenText(TForm1& frame, const PresetsSandbox& sandbox, const QByteArray& text) {
@@ -130,6 +153,44 @@ private slots:
         QCOMPARE(dz::Printer().Current().outputFileName(), during);
         QTRY_VERIFY(document.isNull());
         QCOMPARE(PdfPages(during), pages);
+    }
+
+    // The print queue shows a job by the document's name: the file's name, or "untitled".
+    void AJobIsNamedAfterTheDocument_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("file"); // empty: an untitled document
+        QTest::addColumn<QString>("title");
+        for (const QString program : {"padmulti", "padsingle"}) {
+            QTest::newRow(qPrintable(program + ", a file")) << program << "letter (1) \u00e9t\u00e9.txt"
+                                                           << "letter (1) \u00e9t\u00e9.txt";
+            QTest::newRow(qPrintable(program + ", untitled")) << program << "" << "untitled";
+        }
+    }
+    void AJobIsNamedAfterTheDocument() {
+        QFETCH(QString, program);
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        PresetsSandbox sandbox;
+        const QString pdf = sandbox.FilePath("job.pdf");
+        const QString path = file.isEmpty() ? QString() : sandbox.Write(file, "some text\r\n");
+        if (program == "padmulti") {
+            auto frame = StartFrame();
+            dz::ScriptedDialogs dialogs;
+            if (!path.isEmpty())
+                frame->OpenDocument(path);
+            dialogs.PrintAnswers = {PrintTo(pdf)};
+            frame->Print1->Click();
+            QVERIFY2(dialogs.Errors().isEmpty(), qPrintable(dialogs.Errors().join('\n')));
+        } else {
+            PadsingleSandbox single;
+            auto form = single.Start();
+            if (!path.isEmpty())
+                form->OpenDocument(path);
+            single.Dialogs.PrintAnswers = {PrintTo(pdf)};
+            form->Print1->Click();
+            QVERIFY2(single.Dialogs.Errors().isEmpty(), qPrintable(single.Dialogs.Errors().join('\n')));
+        }
+        QCOMPARE(PdfTitle(pdf), title);
     }
 
     void PrinterSetupOkLastsForLaterJobsAndCancelChangesNothing() {

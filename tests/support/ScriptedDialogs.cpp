@@ -78,8 +78,9 @@ TModalResult ScriptedDialogs::Confirm(QWidget*, const QString& text) {
     return Next(ConfirmAnswers, "confirm", text);
 }
 
-int ScriptedDialogs::Choose(QWidget*, const QString& caption, const QString& text, const QStringList&) {
-    Asked.push_back({"choose", caption, text});
+int ScriptedDialogs::Choose(QWidget*, const QString& caption, const QString& text, const QStringList&,
+                            int defaultButton) {
+    Asked.push_back({"choose", caption, text, false, defaultButton});
     return Next(ChooseAnswers, "choose", text);
 }
 

@@ -23,6 +23,7 @@ public:
         QString Caption;
         QString Text;
         mutable bool Read = false; // an error box the test has looked at
+        int DefaultButton = -1;    // "choose": the index of the button Enter presses
     };
 
     ScriptedDialogs();           // installs itself
@@ -54,7 +55,7 @@ public:
     std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override;
     TModalResult Confirm(QWidget* parent, const QString& text) override;
     int Choose(QWidget* parent, const QString& caption, const QString& text,
-               const QStringList& buttons) override;
+               const QStringList& buttons, int defaultButton) override;
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
     bool Print(QWidget* parent, QPrinter& printer) override;

@@ -31,7 +31,7 @@ std::optional<TColor> StrictDialogs::ChooseColor(QWidget*, TColor initial) {
 
 TModalResult StrictDialogs::Confirm(QWidget*, const QString& text) { Unexpected("confirm", text); }
 
-int StrictDialogs::Choose(QWidget*, const QString& caption, const QString& text, const QStringList&) {
+int StrictDialogs::Choose(QWidget*, const QString& caption, const QString& text, const QStringList&, int) {
     Unexpected("choose", caption + ": " + text);
 }
 

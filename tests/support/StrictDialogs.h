@@ -14,8 +14,8 @@ public:
     std::optional<FontChoice> ChooseFont(QWidget* parent, const FontChoice& initial) override;
     std::optional<TColor> ChooseColor(QWidget* parent, TColor initial) override;
     TModalResult Confirm(QWidget* parent, const QString& text) override;
-    int Choose(QWidget* parent, const QString& caption, const QString& text,
-               const QStringList& buttons) override;
+    int Choose(QWidget* parent, const QString& caption, const QString& text, const QStringList& buttons,
+               int defaultButton) override;
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
     bool Print(QWidget* parent, QPrinter& printer) override;
