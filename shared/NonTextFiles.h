@@ -4,7 +4,7 @@
 // line ends, in any other file a lone CR or LF byte made CR LF is damage, so such a file is
 // recognised when it is opened.
 
-#include "platform/files/TextCodec.h"
+#include "platform/base/TextCodec.h"
 
 #include <cstddef>
 #include <string>
