@@ -171,7 +171,9 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         else if (ctrl && !p.Editor.ReadOnly()) {
             const int from = p.Editor.HasSelection() ? p.Editor.SelStart()
                                                      : p.Editor.PrevWord(p.Editor.Caret());
-            p.SetSelection(p.Editor.HasSelection() ? p.Editor.SelEnd() : p.Editor.Caret(), from);
+            // The word is selected only to be erased: not a selection of the user's.
+            p.SetSelection(p.Editor.HasSelection() ? p.Editor.SelEnd() : p.Editor.Caret(), from,
+                           false, false);
             p.Editor.EraseBack();
         }
         return;
