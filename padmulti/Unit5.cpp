@@ -217,6 +217,9 @@ void TForm5::CloseView() {
         // The document was closed while the view was shown: what was typed is not dropped.
         Form1->Create1Click();
         target = Form1->ActiveDocument();
+        // Should the carry fail, the next try goes to the same new document.
+        source_ = target;
+        sourceEdited_ = true;
     }
     if (target) {
         dz::TMemo& memo = *target->Memo1;
