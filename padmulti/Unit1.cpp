@@ -1,6 +1,7 @@
 #include "padmulti/Unit1.h"
 
 #include "padmulti/Unit4.h"
+#include "padmulti/Unit5.h"
 #include "platform/app/Application.h"
 #include "platform/app/KeyPreview.h"
 #include "platform/app/WindowPlace.h"
@@ -261,6 +262,10 @@ void TForm1::FormCloseQuery() {
 }
 
 void TForm1::CloseQuery() {
+    // What the full-screen view holds goes back into its document first, so the questions
+    // below cover it.
+    if (Form5)
+        Form5->CloseView();
     // Asking may bring a document to the front, which reorders the area's list.
     QList<QPointer<TForm4>> documents;
     for (TForm4* document : Documents())

@@ -98,8 +98,13 @@ void TForm1::Statusbar2Click() {
 }
 
 void TForm1::Fullscreen1Click() {
-    TForm4* active = ActiveDocument();
-    if (!active || !Form5)
+    if (!Form5)
         return;
-    Form5->ShowDocument(*active->Memo1);
+    // Pressed again while the view is shown, it is the way out, as Esc is.
+    if (Form5->isVisible()) {
+        Form5->CloseView();
+        return;
+    }
+    if (TForm4* active = ActiveDocument())
+        Form5->ShowDocument(*active);
 }

@@ -5,12 +5,14 @@
 #include "platform/app/Application.h"
 #include "platform/base/Colors.h"
 #include "platform/text/edit/TMemo.h"
+#include "recovery/DocumentJournal.h"
 #include "shared/MenuItem.h"
 
 #include <QChar>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -130,18 +132,35 @@ TForm5::~TForm5() {
         Form5 = nullptr;
 }
 
-void TForm5::ShowDocument(dz::TMemo& document) {
+void TForm5::ShowDocument(TForm4& document) {
+    dz::TMemo& memo = *document.Memo1;
+    if (!journal_ && Form1 && Form1->Recovery && document.Journal) {
+        journal_ = new dz::recovery::DocumentJournal(
+            Form1->Recovery,
+            {[this] { return Memo1->TextLength(); }, [this](int start, int count) { return Memo1->TextRange(start, count); }},
+            this);
+        connect(Memo1, &dz::TMemo::TextEdited, journal_, &dz::recovery::DocumentJournal::Edited);
+    }
+    if (journal_)
+        journal_->BeginLoad();
     // The old text goes before the copy is made, so a large document is held at most twice.
     ReleaseText();
     // The view's own copy, block by block as the document keeps it (text read straight from
     // its file is read from there again, not copied).
-    Memo1->SetText(document.CopyText());
-    CarryAppearance(document, *Memo1);
+    Memo1->SetText(memo.CopyText());
+    CarryAppearance(memo, *Memo1);
+    if (journal_) {
+        if (document.Journal)
+            journal_->Follow(*document.Journal);
+        else
+            journal_->Loaded(QString());
+    }
     // From here on the view's edits narrow what is known to be the same as the document.
     disconnect(sourceEdits_);
     source_ = &document;
     sourceEdited_ = false;
-    sourceEdits_ = connect(&document, &dz::TMemo::TextEdited, this, [this] { sourceEdited_ = true; });
+    viewEdited_ = false;
+    sourceEdits_ = connect(&memo, &dz::TMemo::TextEdited, this, [this] { sourceEdited_ = true; });
     samePrefix_ = sameSuffix_ = Memo1->TextLength();
     // Full screen is how a window covers the screen on top of the others here: the window
     // manager takes its frame away and stacks it above every window, panels included.
@@ -165,6 +184,7 @@ void TForm5::ReleaseText() {
 
 void TForm5::ViewEdited(int start, int inserted) {
     editReported_ = true;
+    viewEdited_ = true;
     samePrefix_ = std::min(samePrefix_, start);
     sameSuffix_ = std::min(sameSuffix_, Memo1->TextLength() - (start + inserted));
 }
@@ -174,20 +194,45 @@ void TForm5::ViewChanged() {
     if (!editReported_)
         samePrefix_ = sameSuffix_ = 0;
     editReported_ = false;
+    viewEdited_ = true;
 }
 
 void TForm5::FormKeyPress(char16_t& key) {
     if (key != 27)
         return;
     key = 0;
-    hide();
-    if (TForm4* active = Form1 ? Form1->ActiveDocument() : nullptr) {
-        dz::TMemo& target = *active->Memo1;
+    CloseView();
+}
+
+void TForm5::CloseView() {
+    if (!isVisible())
+        return;
+    // The view stays until its text is in a document: should that fail (no memory), the
+    // error is shown and the text is still here.
+    TForm4* target = source_;
+    // A document window that was closed may be released only later.
+    if (target && (!Form1 || !Form1->Documents().contains(target)))
+        target = nullptr;
+    if (!target && viewEdited_ && Form1) {
+        // The document was closed while the view was shown: what was typed is not dropped.
+        Form1->Create1Click();
+        target = Form1->ActiveDocument();
+        // Should the carry fail, the next try goes to the same new document.
+        source_ = target;
+        sourceEdited_ = true;
+    }
+    if (target) {
+        dz::TMemo& memo = *target->Memo1;
         // What the view's edits left alone is known to be the same in the document it was
         // copied from, as long as nothing changed that document meanwhile.
-        const bool known = &target == source_ && !sourceEdited_;
-        CarryText(*Memo1, target, known ? samePrefix_ : 0, known ? sameSuffix_ : 0);
-        CarryAppearance(*Memo1, target);
+        const bool known = target == source_ && !sourceEdited_;
+        CarryText(*Memo1, memo, known ? samePrefix_ : 0, known ? sameSuffix_ : 0);
+        CarryAppearance(*Memo1, memo);
+        // The document's record takes the text over before the view's goes.
+        if (target->Journal)
+            target->Journal->Flush();
+        if (Form1)
+            Form1->ClientArea->setActiveSubWindow(target);
     }
     Hide();
 }
@@ -196,8 +241,12 @@ void TForm5::Hide() {
     stacking_.Stop();
     hide();
     // Nothing shows the hidden view's text and the next opening replaces it: a large text
-    // is not kept twice meanwhile.
+    // is not kept twice meanwhile. Its record goes with it.
+    if (journal_)
+        journal_->BeginLoad();
     ReleaseText();
+    if (journal_)
+        journal_->Loaded(QString());
     disconnect(sourceEdits_);
     source_ = nullptr;
     if (Form1) {
@@ -207,9 +256,11 @@ void TForm5::Hide() {
 }
 
 void TForm5::closeEvent(QCloseEvent* event) {
-    // The window's own close hides the view and carries nothing back.
-    event->accept();
-    Hide();
+    // The window's own close (Alt+F4) closes the view as Esc does.
+    if (dz::TApplication::Guard([this] { CloseView(); }))
+        event->accept();
+    else
+        event->ignore();
 }
 
 bool TForm5::eventFilter(QObject* watched, QEvent* event) {

@@ -1,9 +1,12 @@
 #pragma once
-// TForm5: the full-screen view of the active document. Created hidden at start-up, shown
-// by the frame's Fullscreen command and hidden again by Esc (which carries the text, font
-// and colours back into the active document) or by its own close (which carries nothing).
-// While it is shown, the main menu's shortcuts still reach the frame; what they open comes in
-// front of the view, and the keyboard comes back to the view afterwards (FullScreenStacking).
+// TForm5: the full-screen view of a document. Created hidden at start-up, shown by the
+// frame's Fullscreen command and hidden again by Esc, by Fullscreen once more or by its own
+// close; each of them carries the text, font and colours back into the document the view was
+// opened from (into a new document when that one was closed meanwhile and the view holds
+// edits). While it is shown, the main menu's shortcuts still reach the frame; what they open
+// comes in front of the view, and the keyboard comes back to the view afterwards
+// (FullScreenStacking). The view's edits have a recovery record of their own until they are
+// carried back.
 
 #include "padmulti/FullScreenStacking.h"
 
@@ -14,6 +17,10 @@
 namespace dz {
 class TMemo;
 }
+namespace dz::recovery {
+class DocumentJournal;
+}
+class TForm4;
 
 class TForm5 : public QWidget {
     Q_OBJECT
@@ -26,10 +33,14 @@ public:
 
     // Shows the view over the whole primary screen, on top of every window, with a copy of
     // the document's text, font and colours.
-    void ShowDocument(dz::TMemo& document);
+    void ShowDocument(TForm4& document);
 
-    // Esc (character 27): hides the view and carries it back into the frame's active
-    // document, if there is one. Other characters go to the text area.
+    // Hides the view and carries its text, font and colours into the document it was opened
+    // from, whichever window is active; when that document has gone, a view holding edits
+    // goes into a new document. Nothing happens while the view is hidden.
+    void CloseView();
+
+    // Esc (character 27): closes the view (CloseView). Other characters go to the text area.
     void FormKeyPress(char16_t& key);
 
 protected:
@@ -44,7 +55,10 @@ private:
 
     // The document the view was copied from, and how much of the view's text is known to be
     // the same as that document's: its first samePrefix_ and its last sameSuffix_ characters.
-    QPointer<dz::TMemo> source_;
+    QPointer<TForm4> source_;
+    bool viewEdited_ = false;
+    // The recovery record of the view's edits, while the program keeps records.
+    dz::recovery::DocumentJournal* journal_ = nullptr;
     QMetaObject::Connection sourceEdits_;
     bool sourceEdited_ = false;
     bool editReported_ = false;

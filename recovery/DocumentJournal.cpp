@@ -68,6 +68,32 @@ void DocumentJournal::SetBase(const QString& path, TextEncoding encoding) {
     service_->Writer().MakeBase(name_, fd, base_.Size, base_.MtimeNs);
 }
 
+void DocumentJournal::Follow(const DocumentJournal& source) {
+    loading_ = false;
+    Drop();
+    base_ = source.base_;
+    base_.Copied = false;
+    const bool atBase = !source.loading_ && !source.started_ && source.pending_.empty();
+    if (atBase && base_.Path.empty() && !base_.Empty && base_.Length == 0)
+        return; // the empty text, as a new document's
+    if (atBase && source.base_.Copied) {
+        // The file is opened now, while it still is what the document's base copied; its
+        // copy is made only if the text is edited.
+        const int fd = ::open(base_.Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == base_.Size &&
+            int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == base_.MtimeNs) {
+            heldFd_ = fd;
+            return;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    base_.Empty = true;
+    base_.Length = 0;
+    whole_ = true;
+}
+
 void DocumentJournal::Edited(int start, int removed, int inserted) {
     if (loading_)
         return;
@@ -76,6 +102,22 @@ void DocumentJournal::Edited(int start, int removed, int inserted) {
         return;
     }
     const int64_t now = RecoveryService::NowMs();
+    if (whole_) {
+        // The first edit of a text that stands on no base of its own: all of it, once.
+        whole_ = false;
+        Edit edit;
+        edit.Time = now;
+        edit.Inserted = text_.Range(0, text_.Length());
+        pending_.push_back(std::move(edit));
+        timer_.start();
+        return;
+    }
+    if (heldFd_ >= 0) {
+        name_ = service_->NewRecordName();
+        base_.Copied = true;
+        service_->Writer().MakeBase(name_, heldFd_, base_.Size, base_.MtimeNs);
+        heldFd_ = -1;
+    }
     // Typing goes on where the last insertion ended: one record for the run of it.
     if (removed == 0 && !pending_.empty()) {
         Edit& last = pending_.back();
@@ -124,7 +166,7 @@ void DocumentJournal::Flush() {
     h.Encoding = static_cast<uint8_t>(base_.Encoding);
     h.BaseLength = base_.Length;
     h.Created = RecoveryService::NowMs();
-    if (!base_.Path.empty() && !base_.Copied)
+    if (!base_.Path.empty() && !base_.Copied && !base_.Empty)
         h.BaseSize = -1; // loaded from a pipe or a device: nothing to apply the edits to
     job.Body = std::move(body);
     service_->Writer().Start(std::move(job));
@@ -162,6 +204,10 @@ void DocumentJournal::Adopt(const RecoveryService::Record& record) {
 void DocumentJournal::Drop() {
     timer_.stop();
     pending_.clear();
+    if (heldFd_ >= 0)
+        ::close(heldFd_);
+    heldFd_ = -1;
+    whole_ = false;
     // Removing goes on after a failed write: a record that stopped following the text must
     // never be offered as if it had.
     if (!name_.empty() && service_->HasWriter())

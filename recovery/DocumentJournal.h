@@ -56,6 +56,13 @@ public:
     // this run, its edits kept, so it survives another crash before the next edit.
     void Adopt(const RecoveryService::Record& record);
 
+    // The text was just copied from source's document (a second view of it): this record
+    // stands on source's base, and on the first edit it is started as source's would be.
+    // Where source's document has changed since its base, or its base is no file that can be
+    // read again, the first edit records the whole text instead. Until an edit nothing is
+    // written.
+    void Follow(const DocumentJournal& source);
+
     // The user replaced removed characters at start by inserted ones (the text holds them now).
     void Edited(int start, int removed, int inserted);
     // Hands the pending edits to the writer now.
@@ -70,6 +77,7 @@ private:
         bool Copied = false; // a copy is being made (false for a file that is no regular file)
         TextEncoding Encoding = TextEncoding::Utf8;
         int64_t Length = 0;
+        bool Empty = false; // the base is the empty text, whatever Path names
     };
     void SetBase(const QString& path, TextEncoding encoding);
     void Drop();
@@ -84,6 +92,8 @@ private:
     bool started_ = false; // the journal exists (or its start was handed to the writer)
     std::string name_;     // the record's name, once it has a base or a journal
     std::vector<Edit> pending_;
+    int heldFd_ = -1;    // Follow: the base file, copied at the first edit
+    bool whole_ = false; // Follow: the first edit records the whole text
 };
 
 } // namespace dz::recovery

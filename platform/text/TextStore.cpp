@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace dz {
@@ -169,6 +170,7 @@ void TextStore::Own(Block& b, int room, bool wide) {
     room = std::max(room, b.Length);
     if (b.Room >= room && (b.Wide || !wide))
         return;
+    TakeMemory(size_t(room) * (wide || b.Wide ? sizeof(char16_t) : 1));
     if (wide || b.Wide) {
         std::unique_ptr<char16_t[]> units(new char16_t[room]);
         CopyOut(b, 0, b.Length, units.get());
@@ -197,6 +199,7 @@ bool TextStore::TakesNarrow(Block& b, const char16_t* units, size_t count) {
 }
 
 TextStore::Block TextStore::MakeBlock(const char16_t* units, int count, int room) {
+    TakeMemory(size_t(std::max(room, count)) * sizeof(char16_t));
     Block b;
     b.Length = count;
     b.Room = std::max(room, count);
@@ -390,12 +393,15 @@ void TextStore::Replace(int start, int removed, std::u16string_view text) {
         }
         Renumber(b0);
         if (newLength < blockChars_ / 2)
-            MergeSmall(b0, b0);
+            TryMergeSmall(b0, b0);
         return;
     }
 
     // Otherwise: the first block keeps what lies before the edit, the text comes in blocks of
-    // its own, and what follows the edit in the last block becomes a block.
+    // its own, and what follows the edit in the last block becomes a block. Everything that
+    // can fail for memory comes before the first change (the room for the new blocks first,
+    // before any reference into the list is taken).
+    blocks_.reserve(blocks_.size() + size_t(count) / size_t(blockChars_) + 2);
     Block& first = blocks_[b0];
     const Block& last = blocks_[b1];
     const int o1 = end - last.Start;
@@ -406,6 +412,7 @@ void TextStore::Replace(int start, int removed, std::u16string_view text) {
             right.Length = last.Length - o1;
         } else {
             const int n = last.Length - o1;
+            TakeMemory(size_t(n) * (last.Wide ? sizeof(char16_t) : 1));
             right.Length = n;
             right.Room = n;
             right.Wide = last.Wide;
@@ -437,8 +444,21 @@ void TextStore::Replace(int start, int removed, std::u16string_view text) {
                    std::make_move_iterator(made.end()));
     Renumber(eraseFrom == 0 ? 0 : eraseFrom - 1);
     if (!blocks_.empty())
-        MergeSmall(eraseFrom == 0 ? 0 : eraseFrom - 1,
-                   std::min(blocks_.size() - 1, madeAt + made.size()));
+        TryMergeSmall(eraseFrom == 0 ? 0 : eraseFrom - 1,
+                      std::min(blocks_.size() - 1, madeAt + made.size()));
+}
+
+void TextStore::TryMergeSmall(size_t first, size_t last) {
+    // Merging only tidies: without the memory for it the blocks stay as they are.
+    try {
+        MergeSmall(first, last);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void TextStore::TakeMemory(size_t bytes) {
+    if (RefuseBlock && RefuseBlock(bytes))
+        throw std::bad_alloc();
 }
 
 void TextStore::MergeSmall(size_t first, size_t last) {

@@ -50,7 +50,8 @@ public:
 
     // Replaces the whole text.
     void Assign(std::u16string_view text);
-    // Replaces [start, start + removed) by text; the range must lie within the text.
+    // Replaces [start, start + removed) by text; the range must lie within the text. When
+    // memory runs out (std::bad_alloc) the text is left as it was.
     void Replace(int start, int removed, std::u16string_view text);
 
     std::u16string Copy(int start, int count) const;
@@ -93,6 +94,10 @@ public:
     // stay resident in the process.
     void UnloadBorrowed(int start, int end) const;
 
+    // Tests: asked before the memory of a block is taken; when it answers true the store
+    // throws std::bad_alloc there, as a failed allocation would.
+    static inline bool (*RefuseBlock)(size_t bytes) = nullptr;
+
     // Drops spare room left in blocks by edits (after a large edit, say).
     void Release();
     // The memory the characters take (blocks owned; borrowed ones not counted).
@@ -126,6 +131,9 @@ private:
     static void CopyOut(const Block& b, int from, int count, char16_t* out);
     // Merges the blocks around [first, last] with their neighbours where both are small.
     void MergeSmall(size_t first, size_t last);
+    void TryMergeSmall(size_t first, size_t last);
+    // Throws std::bad_alloc where RefuseBlock refuses bytes.
+    static void TakeMemory(size_t bytes);
     void Renumber(size_t from);
 
     // The room an owned block of n characters is given: a little more, for the edits that follow.

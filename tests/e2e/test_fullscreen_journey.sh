@@ -4,8 +4,9 @@
 # asks the save question; Yes writes the word into the file. Then what the view's shortcuts
 # open: Ctrl+S on an untitled document brings the Save-as dialog in front of the view with
 # the keyboard, and Esc there gives the keyboard back to the view; Ctrl+N makes a document
-# behind the view without taking the keyboard, and Esc carries the view's text into it. The
-# keys of that part are sent to whatever window has the keyboard, as a user's are.
+# behind the view without taking the keyboard, and Esc still carries the view's text into the
+# document the view was opened from. The keys of that part are sent to whatever window has
+# the keyboard, as a user's are.
 . "$(dirname "$0")/lib/harness.sh"
 e2e_begin
 
@@ -59,7 +60,7 @@ xdotool key --clearmodifiers Escape
 e2e_poll is_active "$view" || e2e_fail "the keyboard did not come back to the view: $(xdotool getactivewindow getwindowname)"
 xdotool type --clearmodifiers --delay 20 "typed "
 # A document made behind the view: the keyboard stays in the view, and Esc carries the view's
-# text into the document active then.
+# text into the document it was opened from, which comes to the front.
 xdotool key --clearmodifiers ctrl+n
 sleep 0.5
 e2e_poll is_active "$view" || e2e_fail "the new document took the keyboard from the view"
@@ -71,7 +72,7 @@ dialog=$(e2e_wait_window "$E2E_PID" '^Save As$')
 e2e_type "$dialog" "$E2E_DIR/carried.txt"
 e2e_keys "$dialog" Return
 carried() { cmp -s "$E2E_DIR/carried.txt" <(printf 'typed more'); }
-e2e_poll carried || e2e_fail "the document active at Esc holds '$(cat "$E2E_DIR/carried.txt" 2>/dev/null)'"
+e2e_poll carried || e2e_fail "the view's document holds '$(cat "$E2E_DIR/carried.txt" 2>/dev/null)'"
 
 e2e_keys "$frame" alt+F4
 e2e_wait_exit "$E2E_PID"

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,6 +58,7 @@ private slots:
     void selectedTextInHighlightedTextColour_data();
     void selectedTextInHighlightedTextColour();
     void inputMethodComposesAndCommits();
+    void inputMethodEditsAsQPlainTextEdit();
     void largeTextRewrapsInTheBackground();
     void widthChangeKeepsTheTextAtTheTop();
     void viewHoldsBeyondTheIntRangeOfPixels();
@@ -568,6 +570,74 @@ void TestEditMemo::inputMethodComposesAndCommits() {
         QCOMPARE(m.LinesCount(), 2);
         m.Undo();
         QCOMPARE(Q(m.Text()), before);
+    }
+}
+
+void TestEditMemo::inputMethodEditsAsQPlainTextEdit() {
+    // The same events sent to the memo and to Qt's own plain text widget leave the same text,
+    // caret and anchor. Each event: commit string, replacement start and length, preedit
+    // string, and an optional Selection attribute (start, length; -1: none).
+    struct Event {
+        QString Commit;
+        int From = 0, Length = 0;
+        QString Preedit;
+        int SelFrom = -1, SelLength = 0;
+    };
+    struct Case {
+        const char* Name;
+        QString Text;
+        int Anchor, Caret;
+        std::vector<Event> Events;
+    };
+    const std::vector<Case> cases = {
+        {"empty commit deletes before the caret", "abcd", 4, 4, {{"", -1, 1}}},
+        {"deletions then a commit", "abcd", 4, 4, {{"", -2, 2}, {"", -1, 1}, {"X"}}},
+        {"replacement before the caret keeps it", "abc", 3, 3, {{"X", -3, 1}}},
+        {"replacement after the caret", "abcd", 1, 1, {{"X", 1, 1}}},
+        {"replacement around the caret", "abcd", 2, 2, {{"XY", -1, 2}}},
+        {"commit over the selection", "abcd", 1, 3, {{"X"}}},
+        {"replacement with a selection", "abcd", 3, 1, {{"X", 1, 1}}},
+        {"preedit takes the selection away", "abcd", 0, 2, {{"", 0, 0, "p"}, {"Q"}}},
+        {"preedit, then its commit", "ab", 2, 2, {{"", 0, 0, "xy"}, {"Z"}}},
+        {"selection attribute places the caret", "abcd", 4, 4, {{"", 0, 0, "", 1, 2}}},
+    };
+    Shown shown;
+    TMemo& memo = shown.Memo;
+    QPlainTextEdit reference;
+    reference.show();
+    auto state = [](QWidget& w, const QString& text) {
+        return QString("%1 caret %2 anchor %3")
+            .arg(text)
+            .arg(w.inputMethodQuery(Qt::ImCursorPosition).toInt())
+            .arg(w.inputMethodQuery(Qt::ImAnchorPosition).toInt());
+    };
+    for (const Case& c : cases) {
+        memo.SetText(c.Text.toStdU16String());
+        memo.SetSel(c.Anchor, c.Caret);
+        reference.setPlainText(c.Text);
+        QTextCursor cursor = reference.textCursor();
+        cursor.setPosition(c.Anchor);
+        cursor.setPosition(c.Caret, QTextCursor::KeepAnchor);
+        reference.setTextCursor(cursor);
+        QCOMPARE(state(memo, Q(memo.Text())), state(reference, reference.toPlainText()));
+        for (const Event& e : c.Events) {
+            QList<QInputMethodEvent::Attribute> attributes;
+            if (e.SelFrom >= 0)
+                attributes.append({QInputMethodEvent::Selection, e.SelFrom, e.SelLength, QVariant()});
+            QInputMethodEvent forMemo(e.Preedit, attributes), forReference(e.Preedit, attributes);
+            forMemo.setCommitString(e.Commit, e.From, e.Length);
+            forReference.setCommitString(e.Commit, e.From, e.Length);
+            QApplication::sendEvent(&memo, &forMemo);
+            QApplication::sendEvent(&reference, &forReference);
+        }
+        QVERIFY2(state(memo, Q(memo.Text())) == state(reference, reference.toPlainText()),
+                 qPrintable(QString("%1: memo %2, QPlainTextEdit %3")
+                                .arg(c.Name, state(memo, Q(memo.Text())),
+                                     state(reference, reference.toPlainText()))));
+        // What is composed is not yet text.
+        QInputMethodEvent end;
+        QApplication::sendEvent(&memo, &end);
+        QApplication::sendEvent(&reference, &end);
     }
 }
 

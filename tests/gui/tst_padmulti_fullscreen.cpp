@@ -1,5 +1,6 @@
 // The full-screen view of padmulti: what F11 copies in, what Esc carries back (and whether
-// the document then counts as modified), the close that carries nothing, and the main menu's
+// the document then counts as modified), the other ways out (F11 again, the window's close),
+// where the text goes when other documents come and go meanwhile, and the main menu's
 // shortcuts while the view is in front.
 
 #include "tests/support/ScriptedDialogs.h"
@@ -126,25 +127,34 @@ private slots:
         QVERIFY(scene.View.Memo1->WordWrap());
     }
 
-    void TheWindowsOwnCloseCarriesNothingAndF11CopiesAnew() {
+    void EveryWayOutCarriesTheTextBack_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("F11 again") << "F11";
+        QTest::newRow("the window's close (Alt+F4)") << "close";
+    }
+    void EveryWayOutCarriesTheTextBack() {
+        QFETCH(QString, way);
         Scene scene(u"original");
         scene.Frame->Fullscreen1->Click();
         dz::TMemo& view = *scene.View.Memo1;
         QTest::keyClicks(&view, "typed ");
-        QCOMPARE(view.Text(), std::u16string(u"typed original"));
-        QVERIFY(scene.View.close()); // Alt+F4 or the close box
+        if (way == "Esc")
+            scene.Escape();
+        else if (way == "F11")
+            QTest::keyClick(&view, Qt::Key_F11);
+        else
+            QVERIFY(scene.View.close());
         QVERIFY(!scene.View.isVisible());
-        QCOMPARE(scene.Memo().Text(), std::u16string(u"original"));
-        QVERIFY(!scene.Memo().Modified());
-
-        // F11 while the view is shown replaces what was typed there.
-        scene.Frame->Fullscreen1->Click();
-        QCOMPARE(view.Text(), std::u16string(u"original"));
-        QTest::keyClicks(&view, "more ");
-        QTest::keyClick(&view, Qt::Key_F11);
-        QVERIFY(scene.View.isVisible());
-        QCOMPARE(view.Text(), std::u16string(u"original"));
+        QCOMPARE(scene.Memo().Text(), std::u16string(u"typed original"));
+        QVERIFY(scene.Memo().Modified());
         QVERIFY(scene.Dialogs.Asked.empty());
+        // The next opening copies the document anew.
+        scene.Frame->Fullscreen1->Click();
+        QVERIFY(scene.View.isVisible());
+        QCOMPARE(view.Text(), std::u16string(u"typed original"));
+        scene.Escape();
+        scene.Memo().SetModified(false);
     }
 
     void MenuShortcutsActOnTheDocumentsBehindTheView() {
@@ -158,29 +168,66 @@ private slots:
         view.SetSel(5, 5);
         QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(scene.Frame->Documents().size(), 2);
+        TForm4* fresh = scene.Frame->ActiveDocument();
+        QVERIFY(fresh != scene.Document);
         QVERIFY(scene.View.isVisible());
         QCOMPARE(view.Text(), std::u16string(u"first")); // the typed keys went nowhere else
         QTest::keyClicks(&view, "!");
 
-        // Esc carries into the document active now: the new one.
+        // Esc carries into the document the view was opened from, not into the one active
+        // now, and brings it to the front.
         scene.Escape();
-        TForm4* fresh = scene.Frame->ActiveDocument();
-        QVERIFY(fresh != scene.Document);
-        QCOMPARE(fresh->Memo1->Text(), std::u16string(u"first!"));
-        QCOMPARE(scene.Memo().Text(), std::u16string(u"first"));
+        QCOMPARE(scene.Memo().Text(), std::u16string(u"first!"));
+        QCOMPARE(fresh->Memo1->Text(), std::u16string());
+        QVERIFY(!fresh->Memo1->Modified());
+        QCOMPARE(scene.Frame->ActiveDocument(), scene.Document);
+        scene.Memo().SetModified(false);
     }
 
-    void EscWithNoDocumentOnlyHidesTheView() {
+    void TheDocumentClosedMeanwhile_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("edits in the view: a new document") << true;
+        QTest::newRow("nothing typed: nothing to carry") << false;
+    }
+    void TheDocumentClosedMeanwhile() {
+        QFETCH(bool, typed);
         Scene scene(u"text");
         scene.Frame->Fullscreen1->Click();
+        dz::TMemo& view = *scene.View.Memo1;
+        if (typed)
+            QTest::keyClicks(&view, "more ");
         QVERIFY(scene.Document->close());
-        QVERIFY(scene.Frame->Documents().isEmpty());
+        QTRY_VERIFY(scene.Frame->Documents().isEmpty());
         scene.Escape();
         QVERIFY(!scene.View.isVisible());
-        // With none open, Fullscreen does nothing.
-        scene.Frame->Fullscreen1Click();
-        QVERIFY(!scene.View.isVisible());
+        if (typed) {
+            QCOMPARE(scene.Frame->Documents().size(), 1);
+            TForm4* fresh = scene.Frame->ActiveDocument();
+            QCOMPARE(fresh->Caption(), QString("untitled"));
+            QCOMPARE(fresh->Memo1->Text(), std::u16string(u"more text"));
+            QVERIFY(fresh->Memo1->Modified());
+            QCOMPARE(fresh->Memo1->FontColor(), 0x008000);
+            fresh->Memo1->SetModified(false);
+        } else {
+            QVERIFY(scene.Frame->Documents().isEmpty());
+            // With none open, Fullscreen does nothing.
+            scene.Frame->Fullscreen1Click();
+            QVERIFY(!scene.View.isVisible());
+        }
         QVERIFY(scene.Dialogs.Asked.empty());
+    }
+
+    void ClosingTheFrameCarriesTheViewBackFirst() {
+        // The save question then covers what was typed in the view.
+        Scene scene(u"text");
+        scene.Frame->Fullscreen1->Click();
+        QTest::keyClicks(scene.View.Memo1, "more ");
+        scene.Dialogs.ConfirmAnswers.push_back(dz::TModalResult::mrCancel);
+        QVERIFY(!scene.Frame->close());
+        QVERIFY(!scene.View.isVisible());
+        QCOMPARE(scene.Memo().Text(), std::u16string(u"more text"));
+        QCOMPARE(scene.Dialogs.Asked.size(), size_t(1));
+        scene.Memo().SetModified(false);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "PadmultiFixture.h"
 
 #include "tests/support/ScriptedDialogs.h"
+#include "padmulti/Unit5.h"
 #include "platform/text/edit/TMemo.h"
 #include "recovery/DocumentJournal.h"
 #include "recovery/JournalWriter.h"
@@ -115,6 +116,38 @@ TForm4* DocumentNamed(TForm1& frame, const QString& caption) {
         if (document->Caption() == caption)
             return document;
     return nullptr;
+}
+
+// The texts the records in the state folder would give back if the program were killed now.
+QStringList TextsAfterAKill(TForm1& frame, const StateSandbox& state) {
+    frame.Recovery->Writer().Wait();
+    // Linked as CopyStateAsKilled links them, but the lock copied: a link would share the
+    // lock this run holds.
+    QTemporaryDir killed;
+    const QString to = killed.filePath(QStringLiteral("dadodez/recovery"));
+    QDir().mkpath(to);
+    for (const QString& name : QDir(state.Folder()).entryList(QDir::Files)) {
+        const QString from = state.Folder() + "/" + name;
+        if (name.endsWith(".lock"))
+            QFile::copy(from, to + "/" + name);
+        else
+            ::link(QFile::encodeName(from), QFile::encodeName(to + "/" + name));
+    }
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(killed.path()));
+    QStringList texts;
+    {
+        RecoveryService service("padmulti", DocumentKind::Plain);
+        for (const RecoveryService::Record& record : service.FindLeftRecords().Records) {
+            std::u16string text;
+            const bool rebuilt = service.RebuildText(record, text) == RecoveryFailure::None;
+            texts << (rebuilt ? QString::fromStdU16String(text) : QStringLiteral("(cannot be rebuilt)"));
+        }
+        service.ReleaseClaims();
+    }
+    qputenv("XDG_STATE_HOME", own);
+    texts.sort();
+    return texts;
 }
 
 } // namespace
@@ -243,6 +276,52 @@ private slots:
         };
         QTRY_VERIFY2(gone(), qPrintable(state.Files().join(' ')));
         QCOMPARE(PresetsSandbox::Read(presets.FilePath("saved.txt")), QByteArray("hello"));
+    }
+
+    // What is typed in the full-screen view is recovered as a document's edits are, once and
+    // only once: in the view's own record while it is shown, in the document's afterwards.
+    void TheFullScreenViewsEditsAreRecovered_data() {
+        QTest::addColumn<QString>("document");
+        QTest::newRow("a file as loaded") << "file";
+        QTest::newRow("a file with unsaved edits") << "edited file";
+        QTest::newRow("a new document") << "untitled";
+    }
+    void TheFullScreenViewsEditsAreRecovered() {
+        QFETCH(QString, document);
+        PresetsSandbox presets;
+        StateSandbox state;
+        dz::ScriptedDialogs dialogs;
+        auto frame = StartWithRecovery();
+        TForm5 view;
+        TForm4* source = frame->ActiveDocument();
+        QString before;
+        if (document != "untitled") {
+            const QString path = presets.Write("a.txt", "alpha");
+            source->LoadFile(path);
+            source->FileName = path;
+            before = "alpha";
+        }
+        if (document == "edited file") {
+            source->Memo1->SetSel(0, 0);
+            QTest::keyClicks(source->Memo1, "X ");
+            before = "X alpha";
+        }
+        const QStringList documentOnly = before == "alpha" || before.isEmpty() ? QStringList() : QStringList{before};
+        QTRY_COMPARE(TextsAfterAKill(*frame, state), documentOnly);
+
+        frame->Fullscreen1Click();
+        view.Memo1->SetSel(view.Memo1->TextLength(), -1);
+        QTest::keyClicks(view.Memo1, " EDIT");
+        const QString typed = before + " EDIT";
+        QStringList expected = documentOnly;
+        expected << typed;
+        expected.sort();
+        QTRY_COMPARE(TextsAfterAKill(*frame, state), expected);
+
+        QTest::keyClick(view.Memo1, Qt::Key_Escape);
+        QCOMPARE(QString::fromStdU16String(source->Memo1->Text()), typed);
+        QCOMPARE(TextsAfterAKill(*frame, state), QStringList{typed});
+        source->Memo1->SetModified(false);
     }
 
     // Whatever another program does to the file after it was loaded, and before the first

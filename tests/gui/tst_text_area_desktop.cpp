@@ -208,6 +208,23 @@ private slots:
         QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(area.Text(), QString("one two three"));
 
+        if (kind == "plain") {
+            // Another program's selection stays when the program selects text only to change
+            // it: Ctrl+Backspace's word, a replace's range.
+            Clipboard()->setText("OTHER", QClipboard::Selection);
+            area.Memo->SetSel(13, 13);
+            QTest::keyClick(w, Qt::Key_Backspace, Qt::ControlModifier);
+            QCOMPARE(area.Text(), QString("one two "));
+            area.Memo->SetSel(0, 3);
+            area.Memo->ReplaceSel(u"ONE", true);
+            QCOMPARE(area.Text(), QString("ONE two "));
+            QCoreApplication::processEvents();
+            QCOMPARE(Clipboard()->text(QClipboard::Selection), QString("OTHER"));
+            area.Memo->Undo();
+            area.Memo->Undo();
+            QCOMPARE(area.Text(), QString("one two three"));
+        }
+
         // Another program's selection; read-only takes nothing.
         Clipboard()->setText("ABCDE", QClipboard::Selection);
         area.Memo->SetReadOnly(true);

@@ -1,7 +1,9 @@
 // The text model (store, hard-line index, wrap) against a brute-force reference: random texts,
 // random edits, random wrap widths; after every step every query is compared.
 
+#include "platform/text/edit/model/LineIndex.h"
 #include "platform/text/edit/model/TextModel.h"
+#include "platform/text/TextLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -624,6 +626,35 @@ TEST(EditModel, LargeTextWrapsInSlicesToTheExactCount) {
     ASSERT_EQ(model.DisplayCount(), static_cast<int>(lines.size()));
     for (size_t d = 0; d < lines.size(); d += 97)
         EXPECT_EQ(model.DisplayStart(static_cast<int>(d)), lines[d].Start);
+}
+
+TEST(EditModel, LineCountsHoldUpToTheCapacity) {
+    // Wrapped one character a display line, a line as long as the text may be has as many
+    // display lines as characters: its counts must neither wrap nor turn negative.
+    for (const int length : {(1 << 30) - 1, 1 << 30, (1 << 30) + 1000, PlainTextCapacity - 2}) {
+        SCOPED_TRACE(length);
+        LineIndex index;
+        index.Clear();
+        index.Append(2, 1, false);
+        index.Append(length, length, false);
+        index.Finish();
+        EXPECT_EQ(index.Line(1).Length, length);
+        EXPECT_EQ(index.Line(1).Display, length);
+        EXPECT_EQ(index.TotalDisplay(), length + 1);
+        EXPECT_EQ(index.TotalChars(), length + 2);
+        int start = -1;
+        EXPECT_EQ(index.LineAtDisplay(length, &start), 1);
+        EXPECT_EQ(start, 1);
+        EXPECT_EQ(index.LineAtChar(length + 1, &start), 1);
+        EXPECT_EQ(start, 2);
+        // Re-wrapped as an edit does it, and stale again.
+        index.SetWrap(1, length - 1, true, true, nullptr);
+        EXPECT_EQ(index.Line(1).Display, length - 1);
+        EXPECT_TRUE(index.Line(1).Stale);
+        EXPECT_TRUE(index.Line(1).Shaped);
+        EXPECT_EQ(index.TotalDisplay(), length);
+        EXPECT_EQ(index.StaleCount(), 1);
+    }
 }
 
 TEST(EditModel, FindAgreesWithBruteForceAcrossTheGap) {

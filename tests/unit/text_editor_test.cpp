@@ -5,10 +5,13 @@
 #include "platform/text/CustomMemo.h"
 #include "platform/base/Errors.h"
 #include "platform/text/edit/model/TextEditor.h"
+#include "tests/support/StoreMemoryFault.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,6 +234,61 @@ TEST(TextEditor, UndoRedoSequences) {
         EXPECT_EQ(ed.Editor.Caret(), c.Caret);
         EXPECT_EQ(ed.Editor.CanUndo(), c.CanUndo);
         EXPECT_EQ(ed.Editor.CanRedo(), c.CanRedo);
+    }
+}
+
+TEST(TextEditor, AnEditRefusedMemoryLeavesNoTrace) {
+    // The store cannot have the memory a change needs: the change throws, and the text, its
+    // lines, the history and the flags are as before it; Undo then takes back the step
+    // before it. Pasted text needs blocks of its own; typing into a full block needs a larger
+    // one; undoing a large deletion needs blocks for the text it brings back.
+    const std::u16string line = u"0123456789abcdefghijklmnopqrstuvwxyz\r\n";
+    std::u16string text;
+    while (text.size() < 342000)
+        text += line;
+    const std::u16string big(200000, u'p');
+    struct Case {
+        const char* Name;
+        std::vector<Op> Before; // done while memory is there
+        std::vector<Op> Refused;
+    } cases[] = {
+        {"a large paste over a selection", {Select(1000, 1000), Type(u"ok"), Select(500, 510)}, {Paste(big)}},
+        {"typing into a full block", {Select(1000, 1000), Type(u"ok"), Select(70000, 70000)}, {Type(u"x")}},
+        {"undoing a large deletion", {Select(1000, 1000), Type(u"ok"), Select(0, 300000), Back}, {UndoOp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Editing ed(text);
+        Play(ed.Editor, c.Before);
+        ed.Editor.SetModified(false);
+        const std::u16string before = ed.Text();
+        const int lines = ed.Model.HardLineCount(), anchor = ed.Editor.Anchor(), caret = ed.Editor.Caret();
+        const bool canUndo = ed.Editor.CanUndo(), canRedo = ed.Editor.CanRedo();
+        {
+            ScopedStoreMemoryFault fault(1024);
+            EXPECT_THROW(Play(ed.Editor, c.Refused), std::bad_alloc);
+            EXPECT_GT(fault.Refused(), 0);
+        }
+        EXPECT_TRUE(ed.Text() == before);
+        EXPECT_EQ(ed.Model.HardLineCount(), lines);
+        EXPECT_EQ(ed.Editor.Anchor(), anchor);
+        EXPECT_EQ(ed.Editor.Caret(), caret);
+        EXPECT_FALSE(ed.Editor.Modified());
+        EXPECT_EQ(ed.Editor.CanUndo(), canUndo);
+        EXPECT_EQ(ed.Editor.CanRedo(), canRedo);
+        // Undo takes back what was done before, and nothing of the user's text goes.
+        std::u16string expected = text;
+        if (std::string(c.Name) == "undoing a large deletion") {
+            ASSERT_TRUE(ed.Editor.Undo()); // with memory now: the deletion comes back
+            expected.insert(1000, u"ok");
+            EXPECT_TRUE(ed.Text() == expected);
+        } else {
+            ASSERT_TRUE(ed.Editor.Undo());
+            EXPECT_TRUE(ed.Text() == text);
+        }
+        // The lines still follow the text.
+        const std::u16string after = ed.Text();
+        EXPECT_EQ(ed.Model.HardLineCount(), static_cast<int>(std::count(after.begin(), after.end(), u'\n')) + 1);
     }
 }
 

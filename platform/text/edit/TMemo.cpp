@@ -36,10 +36,10 @@ QString ToClipboard(const std::u16string& text) {
 TMemoPrivate::TMemoPrivate(TMemo* memo) : q(memo), Editor(Model, this) {}
 TMemoPrivate::~TMemoPrivate() = default;
 
-void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll) {
+void TMemoPrivate::SetSelection(int anchor, int caret, bool scroll, bool claim) {
     const bool changed = Editor.SetSelection(anchor, caret);
     SettleCaret();
-    if (changed && Editor.HasSelection())
+    if (claim && changed && Editor.HasSelection())
         OfferPrimarySelection(q, [memo = q] { return ToClipboard(memo->SelText()); });
     if (scroll)
         EnsureCaretVisible();
@@ -187,7 +187,7 @@ int TMemo::SelStart() const { return d->Editor.SelStart(); }
 void TMemo::SetSelStart(int pos) {
     d->Editor.SetCaretAtLineEnd(false);
     d->DesiredX = -1;
-    d->SetSelection(pos, pos, true);
+    d->SetSelection(pos, pos, true, false);
 }
 
 int TMemo::SelLength() const { return d->Editor.SelEnd() - d->Editor.SelStart(); }
@@ -196,7 +196,7 @@ void TMemo::SetSelLength(int len) {
     const int start = d->Editor.SelStart();
     d->Editor.SetCaretAtLineEnd(false);
     d->DesiredX = -1;
-    d->SetSelection(start, start + std::max(0, len), true);
+    d->SetSelection(start, start + std::max(0, len), true, false);
 }
 
 std::u16string TMemo::SelText() const {
@@ -213,7 +213,7 @@ void TMemo::SetSel(int start, int end) {
     }
     d->Editor.SetCaretAtLineEnd(false);
     d->DesiredX = -1;
-    d->SetSelection(start, end, true);
+    d->SetSelection(start, end, true, false);
 }
 
 bool TMemo::ReplaceSel(const std::u16string& text, bool canUndo) {

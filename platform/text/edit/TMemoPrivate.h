@@ -95,8 +95,9 @@ public:
 
     // --- model and state ----------------------------------------------------------------------
     // The editor's SetSelection, followed by the view (scrolled to the caret when asked), the
-    // primary selection and SelectionChanged.
-    void SetSelection(int anchor, int caret, bool scroll = false);
+    // primary selection and SelectionChanged. Only a selection the user makes (claim) is
+    // offered as the primary selection: one the program sets to do its work is not.
+    void SetSelection(int anchor, int caret, bool scroll = false, bool claim = true);
     // Brings the view up to date after the text (textChanged) or its layout changed.
     void AfterChange(bool textChanged);
     int Clamp(int pos) const { return std::max(0, std::min(pos, Model.Length())); }

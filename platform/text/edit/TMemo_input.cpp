@@ -171,7 +171,9 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         else if (ctrl && !p.Editor.ReadOnly()) {
             const int from = p.Editor.HasSelection() ? p.Editor.SelStart()
                                                      : p.Editor.PrevWord(p.Editor.Caret());
-            p.SetSelection(p.Editor.HasSelection() ? p.Editor.SelEnd() : p.Editor.Caret(), from);
+            // The word is selected only to be erased: not a selection of the user's.
+            p.SetSelection(p.Editor.HasSelection() ? p.Editor.SelEnd() : p.Editor.Caret(), from,
+                           false, false);
             p.Editor.EraseBack();
         }
         return;
@@ -220,26 +222,58 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+    // As Qt's own text widgets take the event: the selection goes, the commit string replaces
+    // the range given around the caret (an empty one deletes it), a Selection attribute
+    // places the caret, and the preedit text is shown at the caret.
     TMemoPrivate& p = *d;
-    if (p.Editor.ReadOnly()) {
+    const QString commit = event->commitString();
+    const bool input = !commit.isEmpty() || event->preeditString() != p.Preedit ||
+                       event->replacementLength() > 0;
+    if (p.Editor.ReadOnly() || (!input && event->attributes().isEmpty())) {
         event->ignore();
         return;
     }
-    if (event->replacementLength() > 0 && !p.Editor.HasSelection()) {
-        // The input method replaces text around the caret (e.g. a reconversion).
-        const int from = p.Clamp(p.Editor.Caret() + event->replacementStart());
-        const int to = p.Clamp(from + event->replacementLength());
-        p.SetSelection(from, to);
+    // A plain commit over the selection replaces it as typing does, in one step.
+    const bool plainCommit =
+        !commit.isEmpty() && event->replacementStart() == 0 && event->replacementLength() == 0;
+    if (input && !plainCommit && p.Editor.HasSelection())
+        p.Editor.EraseSelection();
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+        const int caret = p.Editor.Caret();
+        const int from = p.Editor.ClampToCharacter(p.Clamp(caret + event->replacementStart()));
+        const int to = std::max(from, p.Editor.ClampToCharacter(
+                                          p.Clamp(from + std::max(0, event->replacementLength()))));
+        const bool control = std::any_of(commit.begin(), commit.end(), [](QChar c) {
+            return c.unicode() < 0x20 || c.unicode() == 0x7F;
+        });
+        if (plainCommit) {
+            if (control) // line ends and other controls: a paste, never a lone CR or LF in the store
+                p.Editor.InsertPasted(WithCrLfLineEnds(commit));
+            else
+                p.Editor.InsertTyped(
+                    std::u16string(reinterpret_cast<const char16_t*>(commit.utf16()), commit.size()));
+        } else {
+            // The range is selected only to be replaced: not a selection of the user's.
+            p.SetSelection(from, to, false, false);
+            const int before = p.Model.Length();
+            if (commit.isEmpty())
+                p.Editor.EraseSelection();
+            else
+                p.Editor.InsertPasted(WithCrLfLineEnds(commit));
+            const int inserted = p.Model.Length() - (before - (to - from));
+            // The caret moves with the text it stood in: before the range it stays, after it it
+            // follows, inside it it goes to the end of the new text.
+            const int at = caret < from ? caret : caret >= to ? caret - (to - from) + inserted : from + inserted;
+            p.SetSelection(at, at, true, false);
+        }
     }
-    const QString commit = event->commitString();
-    const bool control = std::any_of(commit.begin(), commit.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7F;
-    });
-    if (control) // line ends and other controls: a paste, never a lone CR or LF in the store
-        p.Editor.InsertPasted(WithCrLfLineEnds(commit));
-    else if (!commit.isEmpty())
-        p.Editor.InsertTyped(std::u16string(reinterpret_cast<const char16_t*>(commit.utf16()),
-                                     commit.size()));
+    for (const QInputMethodEvent::Attribute& a : event->attributes()) {
+        if (a.type != QInputMethodEvent::Selection)
+            continue;
+        // Relative to the line ImCursorPosition counts from.
+        const int lineStart = p.Model.DisplayAtChar(p.Editor.Caret()).Start;
+        p.SetSelection(p.Clamp(lineStart + a.start), p.Clamp(lineStart + a.start + a.length), true, false);
+    }
     p.Preedit = event->preeditString();
     viewport()->update();
     event->accept();

@@ -88,13 +88,14 @@ private:
 static_assert(sizeof(int32_t*) == 2 * sizeof(int32_t), "a pointer fills the two words");
 
 struct LineRecord {
-    LineRecord() : Display(1), Stale(0), Shaped(0) {}
-    int32_t Length = 0; // characters, CR LF included
-    // Display lines of this line (>= 1); an estimate while Stale. Packed so that a record
-    // takes 16 bytes: a 100 MB text has over a million lines.
-    uint32_t Display : 30;
-    uint32_t Stale : 1;
-    uint32_t Shaped : 1; // wrapped and drawn through a text layout
+    LineRecord() : Length(0), Stale(0), Display(1), Shaped(0) {}
+    // Packed so that a record takes 16 bytes (a 100 MB text has over a million lines). Each
+    // count has 31 bits: a line may be as long as the text, and wrapped one character a
+    // display line it has as many display lines as characters. (Both fields read as int.)
+    uint32_t Length : 31; // characters, CR LF included
+    uint32_t Stale : 1;   // Display is an estimate
+    uint32_t Display : 31; // display lines of this line (>= 1)
+    uint32_t Shaped : 1;   // wrapped and drawn through a text layout
     // Offsets within the line at which display lines 2.. start; empty for one display line.
     BreakList Breaks;
 };

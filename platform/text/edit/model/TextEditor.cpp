@@ -71,17 +71,26 @@ void TextEditor::ReplaceText(int start, int removed, std::u16string_view text) {
 
 void TextEditor::Edit(int start, int removed, std::u16string_view text, UndoStep::Kind kind,
                       bool undo) {
+    UndoStep step;
     if (undo) {
-        UndoStep step;
         step.What = kind;
         step.Start = start;
         step.Removed = model_.Store().Copy(start, removed);
         step.Inserted = std::u16string(text);
         step.Anchor = anchor_;
         step.Caret = caret_;
-        history_.Record(std::move(step));
     }
+    // The step is recorded only once the text has changed, so a change refused for memory
+    // leaves no step behind to undo.
     ReplaceText(start, removed, text);
+    if (undo) {
+        try {
+            history_.Record(std::move(step));
+        } catch (...) {
+            ReplaceText(start, static_cast<int>(text.size()), step.Removed);
+            throw;
+        }
+    }
     // The end of the new text may have joined a CR to an LF, or two halves of a pair.
     PlaceCaret(start + static_cast<int>(text.size()));
     if (listener_)
@@ -96,9 +105,9 @@ bool TextEditor::ReplaceSel(std::u16string_view text, bool canUndo) {
     if (static_cast<long long>(model_.Length()) - removed + static_cast<long long>(text.size()) >
         capacity_)
         throw EOutOfResources("Text exceeds memo capacity");
+    Edit(start, removed, text, UndoStep::Other, canUndo);
     if (!canUndo)
         history_.Clear();
-    Edit(start, removed, text, UndoStep::Other, canUndo);
     history_.Close();
     modified_ = true;
     return true;
@@ -313,7 +322,12 @@ bool TextEditor::Undo() {
     const UndoStep& step = history_.Pop();
     // Taken before the change: listeners of the change may touch the history.
     const int start = step.Start, restored = static_cast<int>(step.Removed.size());
-    ReplaceText(start, static_cast<int>(step.Inserted.size()), step.Removed);
+    try {
+        ReplaceText(start, static_cast<int>(step.Inserted.size()), step.Removed);
+    } catch (...) {
+        history_.Redo(); // the step was not undone: it stays where it was
+        throw;
+    }
     modified_ = true;
     // The restored text comes back selected, as the classic control shows it.
     anchor_ = ClampToCharacter(start);
@@ -330,7 +344,12 @@ bool TextEditor::Redo() {
     const UndoStep& step = history_.Redo();
     const int start = step.Start;
     const int end = step.Start + static_cast<int>(step.Inserted.size());
-    ReplaceText(step.Start, static_cast<int>(step.Removed.size()), step.Inserted);
+    try {
+        ReplaceText(step.Start, static_cast<int>(step.Removed.size()), step.Inserted);
+    } catch (...) {
+        history_.Pop(); // not done again: it can still be redone
+        throw;
+    }
     modified_ = true;
     // The caret after the text put back, where the change itself left it: moved back as Edit
     // moves it when the text joined a CR to an LF or two halves of a pair.

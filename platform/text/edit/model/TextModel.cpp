@@ -518,6 +518,8 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     // one that will wrap it again: the greedy wrap (a line without shaping) or the chained one
     // (a line longer than ShapeWhole). The breaks of one layout of a whole short line follow
     // other rules; mixing the kinds would be wrong.
+    // The store first: when it cannot have the memory for the change, nothing has changed.
+    store_.Replace(start, removed, text);
     std::unique_ptr<std::vector<int32_t>> oldBreaks;
     const LineRecord& firstRecord = index_.Line(first);
     const int oldContent = first < lineCount - 1 ? firstRecord.Length - 2 : firstRecord.Length;
@@ -531,7 +533,6 @@ void TextModel::Replace(int start, int removed, std::u16string_view text) {
     // all of it again (it is drawn in runs, each measured as it comes into view).
     const bool longLineUnwrapped = !wrap_ && first == last && !firstRecord.Stale &&
                                    firstRecord.Length > longLine_;
-    store_.Replace(start, removed, text);
     const int delta = inserted - removed;
     const int n = store_.Length();
 

@@ -6,8 +6,7 @@ namespace {
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 } // namespace
 
-void UndoStack::Record(UndoStep step) {
-    undone_.clear();
+void UndoStack::Record(UndoStep&& step) {
     if (open_ && !steps_.empty()) {
         UndoStep& last = steps_.back();
         if (step.What == UndoStep::Typing && last.What == UndoStep::Typing &&
@@ -18,6 +17,7 @@ void UndoStack::Record(UndoStep step) {
                                  !IsBlank(step.Inserted.front());
             if (!newWord) {
                 last.Inserted += step.Inserted;
+                undone_.clear();
                 return;
             }
         }
@@ -27,16 +27,19 @@ void UndoStack::Record(UndoStep step) {
                 // Backspace: the erased text grows to the left.
                 last.Removed.insert(0, step.Removed);
                 last.Start = step.Start;
+                undone_.clear();
                 return;
             }
             if (step.Start == last.Start) {
                 // Delete: it grows to the right.
                 last.Removed += step.Removed;
+                undone_.clear();
                 return;
             }
         }
     }
     steps_.push_back(std::move(step));
+    undone_.clear();
     if (steps_.size() > MaxSteps)
         steps_.pop_front();
     open_ = steps_.back().What != UndoStep::Other;

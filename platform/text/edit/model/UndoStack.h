@@ -29,8 +29,9 @@ public:
     }
     // Ends the current group: the next typing starts a step of its own (caret moved etc.).
     void Close() { open_ = false; }
-    // A new change: the undone steps can no longer be redone.
-    void Record(UndoStep step);
+    // A new change: the undone steps can no longer be redone. When memory runs out the
+    // history is left as it was (and step unchanged).
+    void Record(UndoStep&& step);
     // The last step, now undone; it stays valid until the next call.
     const UndoStep& Pop();
     // The last undone step, done again; it stays valid until the next call.
