@@ -99,7 +99,7 @@ size_t ReadFile(int fd, uint8_t* buffer, size_t size, size_t offset) {
 
 struct MappedFileRegistry {
     // The size of a piece of a copy, and of the memory set aside for the next one.
-    static constexpr size_t PieceBytes = size_t(8) << 20;
+    static constexpr size_t PieceBytes = size_t(2) << 20;
 
     std::mutex Lock; // guards Files; never held while copying
     std::unordered_map<int, std::shared_ptr<MappedFile::Guard>> Files; // by lease descriptor
