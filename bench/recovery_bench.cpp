@@ -10,6 +10,13 @@
 //     recovery_bench [--padsingle] [--state DIR] [--size MB] [--off]
 //
 // --off: the same typing without recovery, for the pause it has anyway.
+//
+//     recovery_bench --truncate [--size MB]
+//
+// --truncate: padmulti's frame holding a large text file (default 1024 MB) read through its
+// guarded mapping, recovery off; another program truncates the file (`: > file`) while the
+// window's thread keeps reading and letting go of the text. Prints that program's wait and the
+// longest pause of the event loop meanwhile.
 
 #include "padmulti/Unit1.h"
 #include "padmulti/Unit4.h"
@@ -27,10 +34,19 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
+
+extern char** environ;
 
 namespace {
 
@@ -61,6 +77,83 @@ std::string RtfParagraphs(size_t size) {
     return text + "}";
 }
 
+// Another program truncating a large file the window holds through its guarded mapping: how
+// long that program waits (the copy of the file, never the system's lease-break time) and the
+// longest pause of the window's event loop meanwhile, while the window reads the text and lets
+// its pages go every few milliseconds, as its wrap, search and save passes do.
+int TruncationPause(QApplication& app, const QString& path, long long megabytes) {
+    auto frame = std::make_unique<TForm1>();
+    frame->show();
+    while (!frame->StartupDone)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    QElapsedTimer loading;
+    loading.start();
+    frame->OpenDocument(path);
+    TForm4* document = frame->ActiveDocument();
+    document->Memo1->FinishWrap();
+    const double loadSeconds = loading.nsecsElapsed() / 1e9;
+    const int length = document->Memo1->TextLength();
+    const std::u16string head = document->Memo1->TextRange(0, 64);
+    const std::u16string tail = document->Memo1->TextRange(length - 64, 64);
+
+    QElapsedTimer clock;
+    clock.start();
+    // The longest gap before the truncation (the machine's own noise) and from its start on.
+    qint64 quiet = 0, longest = 0, last = -1;
+    std::atomic<bool> measuring{false};
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        qint64& gap = measuring ? longest : quiet;
+        if (last >= 0)
+            gap = std::max(gap, now - last);
+        last = now;
+    });
+    beat.start(1);
+    // The window's own use of the text: a read here and pages let go there, all over the file.
+    QTimer touch;
+    int step = 0;
+    QObject::connect(&touch, &QTimer::timeout, [&] {
+        const int at = int((int64_t(step++) * 7919 * 4096) % std::max(1, length - (1 << 20)));
+        document->Memo1->TextRange(at, 256);
+        document->Memo1->UnloadRange(at, 1 << 20);
+    });
+    touch.start(5);
+
+    std::atomic<double> waited{-1};
+    std::atomic<int> status{-1};
+    std::thread other;
+    QTimer::singleShot(1500, &app, [&] {
+        measuring = true;
+        other = std::thread([&] {
+            const std::string native = QFile::encodeName(path).toStdString();
+            const char* argv[] = {"sh", "-c", ": > \"$0\"", native.c_str(), nullptr};
+            const auto start = std::chrono::steady_clock::now();
+            pid_t pid = -1;
+            int code = -1;
+            if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+                ::waitpid(pid, &code, 0);
+            waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            status = code;
+            QMetaObject::invokeMethod(
+                &app, [&app] { QTimer::singleShot(500, &app, [] { QCoreApplication::exit(0); }); },
+                Qt::QueuedConnection);
+        });
+    });
+    app.exec();
+    other.join();
+    const bool kept = document->Memo1->TextRange(0, 64) == head && document->Memo1->TextRange(length - 64, 64) == tail;
+    std::printf("document          %lld MB text in padmulti, read through its mapping (loaded in %.2f s)\n",
+                megabytes, loadSeconds);
+    std::printf("other program's wait for its truncation: %.3f s (exit status %d)\n", waited.load(), status.load());
+    std::printf("longest pause of the event loop meanwhile: %.1f ms (in the 1.5 s before: %.1f ms)\n",
+                longest / 1e6, quiet / 1e6);
+    std::printf("text after the truncation: %s\n", kept ? "as loaded" : "CHANGED");
+    document->Memo1->SetModified(false);
+    return kept && status == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,10 +162,13 @@ int main(int argc, char** argv) {
     QString state;
     long long megabytes = -1;
     bool off = false, rich = false;
+    bool truncate = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--off")
             off = true;
+        else if (argument == "--truncate")
+            truncate = true;
         else if (argument == "--padsingle")
             rich = true;
         else if (argument == "--state" && i + 1 < argc)
@@ -86,7 +182,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_STATE_HOME", QFile::encodeName(state));
     qputenv("DADODEZ_PRESETS", QFile::encodeName(dir.filePath("presets.dat")));
     if (megabytes < 0)
-        megabytes = rich ? 10 : 100;
+        megabytes = truncate ? 1024 : rich ? 10 : 100;
+    rich = rich && !truncate;
     const QString path = dir.filePath(rich ? "big.rtf" : "big.txt");
     {
         std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
@@ -94,6 +191,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    if (truncate)
+        return TruncationPause(app, path, megabytes);
     std::unique_ptr<TForm1> frame;
     std::unique_ptr<padsingle::TForm1> form;
     QWidget* target = nullptr;

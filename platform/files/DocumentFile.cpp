@@ -141,7 +141,7 @@ OpenedDocument OpenDocumentFile(const std::string& nativePath, const ReadBound& 
                         return;
                     size += size_t(got);
                     counted += bound.Count ? bound.Count(buffer.data(), size_t(got)) : size_t(got);
-                    if (counted > bound.Limit) {
+                    if (counted > bound.Limit || size > bound.MaxBytes) {
                         tooLarge = true;
                         return;
                     }

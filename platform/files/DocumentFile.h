@@ -13,16 +13,20 @@
 #include <QString>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace dz {
 
 // How far a pipe or device is read: Count says what a run of bytes adds to the text (in the
-// text's own units), and reading stops as too large once the total passes Limit.
+// text's own units), and reading stops as too large once the total passes Limit, or once more
+// than MaxBytes bytes came (bytes that count for nothing on their own, such as UTF-8
+// continuation bytes, still take memory).
 struct ReadBound {
     std::function<size_t(const char* bytes, size_t size)> Count;
     size_t Limit = 0;
+    size_t MaxBytes = SIZE_MAX;
 };
 
 class OpenedDocument {

@@ -401,10 +401,8 @@ FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source)
         return fail(FileStep::Write, written);
     if (CurrentWriteCalls().Sync(fd.Get(), WriteCalls::NewContents) != 0)
         return fail(FileStep::Write, errno);
-    FileResult done;
-    done.Written = IdentityOf(fd.Get()); // a rename keeps the inode and the times
-    if (fd.Close() != 0)
-        return fail(FileStep::Write, errno);
+    // The descriptor, and with it the lock, stays open over the rename: a sweep by another
+    // instance meanwhile would take the finished file away.
     const int renamed = CurrentWriteCalls().Rename(temp.c_str(), target.c_str());
     if (renamed != 0) {
         const int err = errno;
@@ -414,6 +412,7 @@ FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source)
             // The source is spent: the complete temporary file holds the new contents.
             std::string bytes;
             const FileResult read = TryReadWholeFile(temp, bytes);
+            fd.Close();
             ::unlink(temp.c_str());
             if (!read)
                 return Failed(FileStep::Write, read.Errno);
@@ -421,6 +420,10 @@ FileResult TryWriteFileSafely(const std::string& path, const ByteSource& source)
         }
         return fail(FileStep::Create, err);
     }
+    FileResult done;
+    done.Written = IdentityOf(fd.Get()); // after the rename, which sets the change time
+    // Written and synced already: a failure to close loses nothing.
+    fd.Close();
     // Make the rename itself durable; a failure here leaves a complete file either way.
     Fd dir(::open(DirName(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Valid())

@@ -16,6 +16,8 @@ FileIdentity FromStat(const struct stat& st) {
     identity.Size = uint64_t(st.st_size);
     identity.ModifiedSeconds = int64_t(st.st_mtim.tv_sec);
     identity.ModifiedNanoseconds = int64_t(st.st_mtim.tv_nsec);
+    identity.ChangedSeconds = int64_t(st.st_ctim.tv_sec);
+    identity.ChangedNanoseconds = int64_t(st.st_ctim.tv_nsec);
     return identity;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Which file a document was read from or last written to, as the file system tells it apart:
-// its device and inode, its size and its modification time. A save compares it with what
-// stands under the name now, so a file another program rewrote, replaced or removed meanwhile
-// is not written over unasked.
+// its device and inode, its size, its modification time and its change time. A save compares it
+// with what stands under the name now, so a file another program rewrote, replaced or removed
+// meanwhile is not written over unasked. The change time is there for a rewrite that puts the
+// old modification time back (touch -r, rsync -t) at the same size: only the system sets it.
 
 #include <cstdint>
 #include <string>
@@ -16,10 +17,13 @@ struct FileIdentity {
     uint64_t Size = 0;
     int64_t ModifiedSeconds = 0;
     int64_t ModifiedNanoseconds = 0;
+    int64_t ChangedSeconds = 0;
+    int64_t ChangedNanoseconds = 0;
 
     bool operator==(const FileIdentity& other) const {
         return Known == other.Known && Device == other.Device && Inode == other.Inode && Size == other.Size &&
-               ModifiedSeconds == other.ModifiedSeconds && ModifiedNanoseconds == other.ModifiedNanoseconds;
+               ModifiedSeconds == other.ModifiedSeconds && ModifiedNanoseconds == other.ModifiedNanoseconds &&
+               ChangedSeconds == other.ChangedSeconds && ChangedNanoseconds == other.ChangedNanoseconds;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };

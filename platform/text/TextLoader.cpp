@@ -30,6 +30,8 @@ namespace {
 
 using namespace loader;
 
+std::function<void(size_t)> readHook;
+
 class FileHandle {
 public:
     explicit FileHandle(int fd) : fd_(fd) {}
@@ -176,8 +178,9 @@ bool ReadsAsItself(const unsigned char* p, size_t n) {
 
 // The second pass over a part: decodes its bytes (known to be valid in the encoding) into
 // text, which must come out with exactly units characters. With a mapping of the file,
-// stretches that read as themselves are borrowed from it instead of copied.
-void DecodePart(int fd, TextEncoding encoding, size_t chunkBytes, const Part& part, size_t units,
+// stretches that read as themselves are borrowed from it instead of copied. Where nothing
+// guards the file, bytes other than the first pass read are a read error.
+void DecodePart(const ByteReader& reader, TextEncoding encoding, size_t chunkBytes, const Part& part, size_t units,
                 const MappedFile* mapping, TextStore& text) {
     std::vector<char> bytes(chunkBytes + 4);
     std::vector<char16_t> decoded(chunkBytes + 4);
@@ -190,8 +193,12 @@ void DecodePart(int fd, TextEncoding encoding, size_t chunkBytes, const Part& pa
         normaliser.Append(decoded.data(), got);
     };
     size_t carry = 0; // bytes of an unfinished sequence from the previous chunk
+    uint64_t digest = 0;
     for (size_t at = part.Begin; at < part.End;) {
-        const size_t got = ReadAt(fd, bytes.data() + carry, std::min(chunkBytes, part.End - at), at);
+        const size_t got = std::min(chunkBytes, part.End - at);
+        reader.Read(bytes.data() + carry, got, at);
+        if (reader.Digest)
+            digest = DigestBytes(digest, bytes.data() + carry, got);
         const size_t have = carry + got;
         const size_t offset = at - carry; // of bytes[0] in the file
         at += got;
@@ -227,6 +234,8 @@ void DecodePart(int fd, TextEncoding encoding, size_t chunkBytes, const Part& pa
         if (carry)
             std::copy(bytes.begin() + use, bytes.begin() + have, bytes.begin());
     }
+    if (reader.Digest && digest != part.Digest)
+        throw EReadError(); // the file changed between the passes
     normaliser.End();
 }
 
@@ -266,53 +275,15 @@ private:
     std::shared_ptr<const MappedFile> file_;
 };
 
-} // namespace
-
-LoadedText LoadTextFile(const QString& path, int maxLength) {
-    return detail::LoadTextFileInChunks(path, maxLength, DefaultChunkBytes, DefaultSplitBytes);
-}
-
-LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes, size_t splitBytes,
-                                        size_t mapBytes) {
-    chunkBytes = std::max<size_t>(chunkBytes, 4); // room for one whole UTF-8 sequence
-    // The path's bytes as the system gave them (see FileIOPaths.h), not Qt's spelling.
-    const QString fullPath = AbsoluteNativePath(path);
-    const std::string native = NativePath(fullPath);
-    const std::string shown = PathForDisplay(fullPath).toStdString();
-    // A pipe or a device is copied first (off the window's thread), and only as far as a text
-    // of maxLength units can come from: every byte but a UTF-8 continuation byte gives at least
-    // one unit, whatever the encoding turns out to be.
-    ReadBound bound;
-    bound.Limit = static_cast<size_t>(maxLength);
-    bound.Count = [](const char* bytes, size_t n) {
-        size_t units = 0;
-        for (size_t i = 0; i < n; ++i)
-            units += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
-        return units;
-    };
-    OpenedDocument opened = OpenDocumentFile(native, bound);
-    if (opened.FailedAt == FileStep::Open)
-        throw EFOpenError(shown, SystemErrorText(opened.Errno));
-    if (opened.FailedAt == FileStep::Read)
-        throw EReadError();
-    if (opened.TooLarge)
-        throw EOutOfResources("Text exceeds memo capacity");
-    FileHandle file(std::exchange(opened.Fd, -1));
-    const size_t size = opened.Size;
-    LoadedText result;
-    result.Identity = opened.Identity;
-    // Every UTF-16 unit comes from at most three bytes, so a file this large cannot fit.
-    if (size / 3 > static_cast<size_t>(maxLength))
-        throw EOutOfResources("Text exceeds memo capacity");
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(file.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-
+// One reading of the file's size bytes into result's text and encoding: the first pass
+// measures, the second decodes. Returns whether the text borrows from the mapping.
+bool ReadText(const ByteReader& reader, size_t size, int maxLength, size_t chunkBytes, size_t splitBytes,
+              const MappedFile* mapping, LoadedText& result) {
     // UTF-16 is known from the start of the file (its byte-order mark, or the pattern of its
     // zero bytes); otherwise UTF-8 when it is valid throughout.
     std::vector<char> head(std::min(size, Utf16SampleBytes));
-    if (size >= 2 && ReadAt(file.Fd(), head.data(), head.size(), 0) == head.size() &&
-        DetectUtf16(head.data(), size, result.Encoding)) {
+    reader.Read(head.data(), head.size(), 0);
+    if (size >= 2 && DetectUtf16(head.data(), size, result.Encoding)) {
         Part whole;
         whole.End = size;
         const size_t units = size / 2;
@@ -323,7 +294,10 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
         char16_t prev = 0;
         const bool bigEndian = result.Encoding == TextEncoding::Utf16BE;
         for (size_t at = 0; at < size;) {
-            const size_t got = ReadAt(file.Fd(), bytes.data() + carry, std::min(chunkBytes, size - at), at);
+            const size_t got = std::min(chunkBytes, size - at);
+            reader.Read(bytes.data() + carry, got, at);
+            if (reader.Digest)
+                whole.Digest = DigestBytes(whole.Digest, bytes.data() + carry, got);
             at += got;
             const size_t have = carry + got;
             const size_t n = DecodeUtf16Into(bytes.data(), have & ~size_t(1), bigEndian, decoded.data());
@@ -340,9 +314,9 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
         const size_t total = units + lone;
         if (total > static_cast<size_t>(maxLength))
             throw EOutOfResources("Text exceeds memo capacity");
-        DecodePart(file.Fd(), result.Encoding, chunkBytes, whole, total, nullptr, result.Text);
+        DecodePart(reader, result.Encoding, chunkBytes, whole, total, nullptr, result.Text);
         result.Text.Release();
-        return result;
+        return false;
     }
 
     // Two parts, measured and then decoded side by side, when the file is large enough to
@@ -350,14 +324,13 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
     std::vector<Part> parts(1);
     parts[0].End = size;
     if (size >= splitBytes) {
-        if (const size_t split = SplitPoint(file.Fd(), size)) {
+        if (const size_t split = SplitPoint(reader, size)) {
             parts.resize(2);
             parts[0].End = parts[1].Begin = split;
             parts[1].End = size;
         }
     }
-    const int fd = file.Fd();
-    ForEachPart(parts.size(), [&](size_t k) { MeasurePart(fd, chunkBytes, maxLength, parts[k]); });
+    ForEachPart(parts.size(), [&](size_t k) { MeasurePart(reader, chunkBytes, maxLength, parts[k]); });
     bool utf8 = true;
     for (const Part& p : parts)
         utf8 = utf8 && p.Utf8;
@@ -368,18 +341,96 @@ LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size
     const size_t units = starts.back();
     if (units > static_cast<size_t>(maxLength))
         throw EOutOfResources("Text exceeds memo capacity");
-    // A large regular file is read where it lies, through a guarded mapping.
-    std::shared_ptr<const MappedFile> mapping;
-    if (size >= mapBytes && result.Identity.Known)
-        mapping = MappedFile::Map(fd, size);
     std::vector<TextStore> texts(parts.size());
     ForEachPart(parts.size(), [&](size_t k) {
-        DecodePart(fd, result.Encoding, chunkBytes, parts[k], starts[k + 1] - starts[k], mapping.get(), texts[k]);
+        DecodePart(reader, result.Encoding, chunkBytes, parts[k], starts[k + 1] - starts[k], mapping, texts[k]);
     });
     for (TextStore& text : texts)
         result.Text.Append(std::move(text));
     result.Text.Release(); // the room of the blocks each part ended with
-    if (mapping)
+    return mapping != nullptr;
+}
+
+} // namespace
+
+void detail::SetLoadReadHook(std::function<void(size_t offset)> hook) { readHook = std::move(hook); }
+
+LoadedText LoadTextFile(const QString& path, int maxLength) {
+    return detail::LoadTextFileInChunks(path, maxLength, DefaultChunkBytes, DefaultSplitBytes);
+}
+
+LoadedText detail::LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes, size_t splitBytes,
+                                        size_t mapBytes) {
+    chunkBytes = std::max<size_t>(chunkBytes, 4); // room for one whole UTF-8 sequence
+    // The path's bytes as the system gave them (see FileIOPaths.h), not Qt's spelling.
+    const QString fullPath = AbsoluteNativePath(path);
+    const std::string native = NativePath(fullPath);
+    const std::string shown = PathForDisplay(fullPath).toStdString();
+    // A pipe or a device is copied first (off the window's thread), and only as far as a text
+    // of maxLength units can come from: every byte but a UTF-8 continuation byte gives at least
+    // one unit, whatever the encoding turns out to be, and no unit takes more than three bytes.
+    ReadBound bound;
+    bound.Limit = static_cast<size_t>(maxLength);
+    bound.Count = [](const char* bytes, size_t n) {
+        size_t units = 0;
+        for (size_t i = 0; i < n; ++i)
+            units += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+        return units;
+    };
+    // Every unit comes from at most three bytes (a four-byte sequence gives two).
+    bound.MaxBytes = 3 * static_cast<size_t>(maxLength) + 3;
+    OpenedDocument opened = OpenDocumentFile(native, bound);
+    if (opened.FailedAt == FileStep::Open)
+        throw EFOpenError(shown, SystemErrorText(opened.Errno));
+    if (opened.FailedAt == FileStep::Read)
+        throw EReadError();
+    if (opened.TooLarge)
+        throw EOutOfResources("Text exceeds memo capacity");
+    FileHandle file(std::exchange(opened.Fd, -1));
+    const size_t size = opened.Size;
+    LoadedText result;
+    result.Identity = opened.Identity;
+    // Every UTF-16 unit comes from at most two bytes, every other one from at most three, so a
+    // file this large cannot fit.
+    if (size / 3 > static_cast<size_t>(maxLength))
+        throw EOutOfResources("Text exceeds memo capacity");
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(file.Fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    // A large regular file is read where it lies, through a guarded mapping. The lease is taken
+    // before the first byte is read: while it holds, no other program has changed the file,
+    // so what both passes read from it is the mapping's bytes.
+    std::shared_ptr<const MappedFile> mapping;
+    if (size >= mapBytes && result.Identity.Known) {
+        mapping = MappedFile::Map(file.Fd(), size);
+        if (mapping)
+            result.Identity = IdentityOf(file.Fd()); // the file as the lease holds it
+    }
+    ByteReader reader;
+    reader.Fd = file.Fd();
+    reader.Digest = !mapping && result.Identity.Known;
+    reader.BeforeRead = &readHook;
+    bool borrowed = false;
+    try {
+        borrowed = ReadText(reader, size, maxLength, chunkBytes, splitBytes, mapping.get(), result);
+    } catch (const EReadError&) {
+        if (!mapping || mapping->Intact())
+            throw;
+    } catch (const EOutOfResources&) {
+        if (!mapping || mapping->Intact())
+            throw;
+    }
+    if (mapping && !mapping->Intact()) {
+        // Another program asked for the file while it was read, and may have changed it since:
+        // the mapping's bytes, still the file as it was when the lease was taken, are read
+        // again.
+        result.Text = TextStore();
+        reader.Memory = mapping->Data();
+        borrowed = ReadText(reader, size, maxLength, chunkBytes, splitBytes, mapping.get(), result);
+    }
+    if (mapping && mapping->Lost())
+        throw EReadError();
+    if (borrowed)
         result.Text.Keep(std::shared_ptr<const TextLender>(std::make_shared<MappedFileLender>(std::move(mapping))));
     return result;
 }

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace dz {
@@ -27,8 +28,11 @@ struct LoadedText {
 
 // Opens the file for reading (others may read it too) and reads all of it. A CR LF pair
 // stays, a lone CR and a lone LF each become CR LF; zero bytes and whatever follows them are
-// kept. Throws EFOpenError(full path, system text) when the file cannot be opened,
-// EReadError when reading fails midway, and EOutOfResources("Text exceeds memo capacity")
+// kept. The text is the file as it stood at one moment: a file another program changes while
+// it is read gives the text it had before, where a guarded mapping holds that, and otherwise a
+// read error (only bytes added at its end are not a change: they are not read). Throws
+// EFOpenError(full path, system text) when the file cannot be opened, EReadError when reading
+// fails midway, and EOutOfResources("Text exceeds memo capacity")
 // as soon as the text grows beyond maxLength characters.
 LoadedText LoadTextFile(const QString& path, int maxLength = PlainTextCapacity);
 
@@ -47,6 +51,9 @@ namespace detail {
 LoadedText LoadTextFileInChunks(const QString& path, int maxLength, size_t chunkBytes,
                                 size_t splitBytes = DefaultSplitBytes,
                                 size_t mapBytes = DefaultMapBytes);
+// Calls hook before each read of a load's bytes, with the offset read from (tests: another
+// program changing the file midway); an empty one ends that.
+void SetLoadReadHook(std::function<void(size_t offset)> hook);
 } // namespace detail
 
 } // namespace dz

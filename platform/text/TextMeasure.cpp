@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 #ifdef __SSE2__
@@ -12,20 +13,43 @@
 
 namespace dz::loader {
 
-size_t ReadAt(int fd, char* buffer, size_t size, size_t offset) {
+void ByteReader::Read(char* buffer, size_t size, size_t offset) const {
+    if (BeforeRead && *BeforeRead)
+        (*BeforeRead)(offset);
+    if (Memory) {
+        std::memcpy(buffer, Memory + offset, size);
+        return;
+    }
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EReadError();
-        }
-        if (got == 0)
-            break;
+        const ssize_t got = ::pread(Fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw EReadError(); // failed, or cut short: the size it had at the open is gone
         done += static_cast<size_t>(got);
     }
-    return done;
+}
+
+uint64_t DigestBytes(uint64_t digest, const char* data, size_t size) {
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ULL;
+    uint64_t a = digest ^ size, b = digest * K + 1;
+    size_t i = 0;
+    // Two independent lanes of eight bytes, so the multiplications overlap.
+    for (; i + 16 <= size; i += 16) {
+        uint64_t x, y;
+        std::memcpy(&x, data + i, 8);
+        std::memcpy(&y, data + i + 8, 8);
+        a = (a ^ x) * K;
+        a ^= a >> 29;
+        b = (b ^ y) * K;
+        b ^= b >> 31;
+    }
+    for (; i < size; ++i) {
+        a = (a ^ static_cast<unsigned char>(data[i])) * K;
+        a ^= a >> 29;
+    }
+    return a ^ ((b << 23) | (b >> 41));
 }
 
 // Where a chunk may end without splitting a UTF-8 sequence.
@@ -91,11 +115,14 @@ void UnitCounter::Add(const char* data, size_t n) {
     Bytes += n;
 }
 
-void MeasurePart(int fd, size_t chunkBytes, int maxLength, Part& part) {
+void MeasurePart(const ByteReader& reader, size_t chunkBytes, int maxLength, Part& part) {
     std::vector<char> bytes(chunkBytes + 4);
     size_t carry = 0;
     for (size_t at = part.Begin; at < part.End;) {
-        const size_t got = ReadAt(fd, bytes.data() + carry, std::min(chunkBytes, part.End - at), at);
+        const size_t got = std::min(chunkBytes, part.End - at);
+        reader.Read(bytes.data() + carry, got, at);
+        if (reader.Digest)
+            part.Digest = DigestBytes(part.Digest, bytes.data() + carry, got);
         const size_t have = carry + got;
         at += got;
         const bool last = at >= part.End;
@@ -115,11 +142,12 @@ void MeasurePart(int fd, size_t chunkBytes, int maxLength, Part& part) {
         part.Utf8 = false; // the part ends inside a UTF-8 sequence
 }
 
-size_t SplitPoint(int fd, size_t size) {
+size_t SplitPoint(const ByteReader& reader, size_t size) {
     constexpr size_t Window = 1 << 16;
     const size_t middle = size / 2;
     std::vector<char> bytes(std::min(Window, size - middle));
-    const size_t got = ReadAt(fd, bytes.data(), bytes.size(), middle);
+    const size_t got = bytes.size();
+    reader.Read(bytes.data(), got, middle);
     for (size_t i = 0; i < got; ++i)
         if (bytes[i] == '\n')
             return middle + i + 1 < size ? middle + i + 1 : 0;

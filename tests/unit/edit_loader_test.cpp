@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <thread>
 #include <fcntl.h>
@@ -115,27 +117,111 @@ TEST(EditLoader, MemoryIsWhatTheTextNeeds) {
 
 TEST(EditLoader, AnEndlessStreamStopsAtTheCapacity) {
     // A writer that never stops: reading ends with the capacity error once the bytes read
-    // give more characters than fit, not after three times as many bytes.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::atomic<size_t> written{0};
-    std::thread writer([&] {
-        const std::string block(4096, 'a');
-        for (;;) {
-            const ssize_t put = ::write(fds[1], block.data(), block.size());
-            if (put <= 0)
-                break;
-            written += static_cast<size_t>(put);
-        }
-        ::close(fds[1]);
-    });
+    // give more characters than fit, not after three times as many bytes; bytes that give no
+    // character of their own (UTF-8 continuation bytes) stop it once no text that fits could
+    // hold them.
     constexpr int Capacity = 1 << 20;
-    const QString path = QString("/dev/fd/%1").arg(fds[0]);
-    EXPECT_THROW(detail::LoadTextFileInChunks(path, Capacity, 1 << 16), EOutOfResources);
-    ::close(fds[0]);
-    writer.join();
-    EXPECT_LT(written.load(), size_t(Capacity) + (1u << 20)); // what fits, a chunk, the pipe
+    const struct {
+        char Byte;
+        size_t Bound;
+    } cases[] = {{'a', size_t(Capacity)}, {'\x80', 3 * size_t(Capacity)}};
+    std::signal(SIGPIPE, SIG_IGN);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(static_cast<unsigned char>(c.Byte)));
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::atomic<size_t> written{0};
+        std::thread writer([&] {
+            const std::string block(4096, c.Byte);
+            for (;;) {
+                const ssize_t put = ::write(fds[1], block.data(), block.size());
+                if (put <= 0)
+                    break;
+                written += static_cast<size_t>(put);
+            }
+            ::close(fds[1]);
+        });
+        const QString path = QString("/dev/fd/%1").arg(fds[0]);
+        EXPECT_THROW(detail::LoadTextFileInChunks(path, Capacity, 1 << 16), EOutOfResources);
+        ::close(fds[0]);
+        writer.join();
+        EXPECT_LT(written.load(), c.Bound + (1u << 20)); // what fits, a chunk, the pipe
+    }
+}
+
+// Another program changes the file while it is read (when the load first or next reads its
+// second half: while it measures, or while it decodes): the load ends with the file's text as
+// it was when it was opened, or with the read error, never with a mix or without end. A file
+// held through a guarded mapping always gives its old text; one read without it gives the
+// error, except where bytes were only added (the load reads the size the file had).
+TEST(EditLoader, AFileChangedWhileItIsReadGivesOneTextOrAnError) {
+    QTemporaryDir dir;
+    std::string ascii;
+    for (int i = 0; ascii.size() < (3 << 20); ++i)
+        ascii += "line " + std::to_string(i) + " before the change\r\n";
+    std::string utf16 = "\xff\xfe";
+    for (char c : ascii.substr(0, 1 << 20))
+        utf16 += std::string{c, '\0'};
+    std::string lf;
+    for (char c : ascii)
+        if (c != '\r')
+            lf += c;
+    bool leases = false;
+    {
+        const QString probe = Write(dir, ascii, "probe.txt");
+        const int fd = ::open(QFile::encodeName(probe).constData(), O_RDONLY);
+        leases = MappedFile::Map(fd, ascii.size()) != nullptr;
+        ::close(fd);
+    }
+    const struct {
+        const char* Name;
+        const char* Command; // by another program, on the file "$1"; %half: half its size
+        bool Appends;
+    } changes[] = {
+        {"truncated", ": > \"$1\"", false},
+        {"cut to half", "dd if=/dev/null of=\"$1\" bs=1 seek=%half status=none", false},
+        {"rewritten at the same size", "tr e E < \"$1\" 1<> \"$1\"", false},
+        {"appended to", "echo more >> \"$1\"", true},
+    };
+    const struct {
+        const char* Name;
+        const std::string& Bytes;
+    } files[] = {{"ASCII", ascii}, {"LF only", lf}, {"UTF-16", utf16}};
+    for (const auto& file : files)
+        for (const auto& change : changes)
+            for (const int pass : {1, 2})
+                for (const bool mapped : {true, false}) {
+                    SCOPED_TRACE(std::string(file.Name) + ", " + change.Name + (pass == 1 ? ", measuring" : ", decoding") +
+                                 (mapped ? ", mapped" : ", read"));
+                    const QString path = Write(dir, file.Bytes);
+                    const LoadedText before = detail::LoadTextFileInChunks(path, PlainTextCapacity, 1 << 16, SIZE_MAX, SIZE_MAX);
+                    std::string command = "set -- '" + QFile::encodeName(path).toStdString() + "'; " + change.Command;
+                    const size_t half = command.find("%half");
+                    if (half != std::string::npos)
+                        command.replace(half, 5, std::to_string(file.Bytes.size() / 2));
+                    int seen = 0;
+                    detail::SetLoadReadHook([&](size_t offset) {
+                        if (offset >= file.Bytes.size() / 2 && ++seen == pass) {
+                            EXPECT_EQ(std::system(command.c_str()), 0);
+                        }
+                    });
+                    const auto start = std::chrono::steady_clock::now();
+                    bool failed = false;
+                    LoadedText loaded;
+                    try {
+                        loaded = detail::LoadTextFileInChunks(path, PlainTextCapacity, 1 << 16, SIZE_MAX, mapped ? 1 : SIZE_MAX);
+                    } catch (const EReadError&) {
+                        failed = true;
+                    }
+                    detail::SetLoadReadHook(nullptr);
+                    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+                    ASSERT_GE(seen, pass);
+                    EXPECT_EQ(failed, !(mapped && leases) && !change.Appends);
+                    if (!failed) {
+                        EXPECT_TRUE(loaded.Text.Text() == before.Text.Text()) << "a mix of old and new";
+                        EXPECT_EQ(loaded.Encoding, before.Encoding);
+                    }
+                }
 }
 
 TEST(EditLoader, ErrorsNameTheFullPath) {

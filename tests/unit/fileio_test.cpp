@@ -442,6 +442,14 @@ TEST_F(SafeWrite, TheIdentityWrittenTellsLaterChangesApart) {
              const struct timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
              utimensat(AT_FDCWD, file_.c_str(), times, 0);
          }},
+        {"rewritten at its size, its time put back", [&] {
+             struct stat st;
+             stat(file_.c_str(), &st);
+             std::this_thread::sleep_for(std::chrono::milliseconds(20)); // past the clock's tick
+             Put(file_, "wen");
+             const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+             utimensat(AT_FDCWD, file_.c_str(), times, 0);
+         }},
         {"replaced", [&] {
              Put(file_ + ".x", "new");
              rename((file_ + ".x").c_str(), file_.c_str());
@@ -504,6 +512,30 @@ TEST_F(SafeWrite, StaleTemporaryFilesOfOursAreRemovedAtTheNextSave) {
     EXPECT_EQ(ReadWholeFile(file_), "new");
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{".doc.txt.Ab12Cd", ".doc.txt.dadodez-save-Zz99Yy",
                                                      ".other.txt.dadodez-save-Ab12Cd", "doc.txt"}));
+}
+
+// A save about to put its finished temporary file in place still holds its lock: another
+// instance's save of the same file, sweeping just then, leaves it, and the later rename wins.
+TEST_F(SafeWrite, ASweepJustBeforeTheRenameLeavesTheFinishedFile) {
+    Put(file_, "old");
+    struct SweepFirst : WriteCalls {
+        std::string Target;
+        bool Swept = false;
+        int Rename(const char* from, const char* to) override {
+            if (!Swept) {
+                Swept = true;
+                WriteFileSafely(Target, "theirs");
+            }
+            return WriteCalls::Rename(from, to);
+        }
+    } calls;
+    calls.Target = file_;
+    SetWriteCalls(&calls);
+    EXPECT_NO_THROW(WriteFileSafely(file_, "ours"));
+    SetWriteCalls(nullptr);
+    EXPECT_TRUE(calls.Swept);
+    EXPECT_EQ(ReadWholeFile(file_), "ours");
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"doc.txt"});
 }
 
 TEST_F(SafeWrite, ReadErrorsQuoteTheFullPath) {
