@@ -18,9 +18,20 @@ namespace {
 
 using namespace fileio;
 
-// Finishes or undoes one interrupted save whose description could be read. The file is
-// touched only while it is the file the save began on (same device and inode): one that
-// another program replaced or removed since is left alone, and the copies are kept.
+// A file of the record: a regular file of ours, never followed through a link.
+int OpenRecordFile(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd.Valid() && (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()))
+        fd.Close();
+    return fd.Release();
+}
+
+// Finishes or undoes one interrupted save whose description could be read, when the file is
+// what the cut-off write left: the file the save began on (same device, inode and birth), and
+// in it the first bytes of the new contents followed by the rest of the old ones, checked
+// against both copies. Anything else (replaced, removed, repaired or rewritten by another
+// program since, or a copy that is not whole) is left as it stands, and the copies are kept.
 InterruptedSave Settle(const CopyInfo& info, int oldCopy, const std::string& newPath) {
     InterruptedSave save{info.Target, {}, {}, InterruptedSave::Kept};
     Fd target(::open(info.Target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -30,14 +41,13 @@ InterruptedSave Settle(const CopyInfo& info, int oldCopy, const std::string& new
         return save;
     if (const uint64_t born = BirthOf(target.Get()); born && info.Born && born != info.Born)
         return save; // a new file under a reused inode number
-    Fd fresh(::open(newPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fresh.Valid() && Holds(fresh.Get(), info.NewSize, info.NewHash) &&
-        PutBack(fresh.Get(), target.Get(), off_t(info.NewSize), WriteCalls::NewContents) == 0) {
-        save.Outcome = InterruptedSave::Finished;
+    Fd fresh(OpenRecordFile(newPath));
+    if (!fresh.Valid() || !Holds(fresh.Get(), info.NewSize, info.NewHash) || !Holds(oldCopy, info.OldSize, info.OldHash) ||
+        !IsCutOffWrite(target.Get(), oldCopy, fresh.Get(), info.OldSize, info.NewSize))
         return save;
-    }
-    if (Holds(oldCopy, info.OldSize, info.OldHash) &&
-        PutBack(oldCopy, target.Get(), off_t(info.OldSize), WriteCalls::Restore) == 0)
+    if (PutBack(fresh.Get(), target.Get(), off_t(info.NewSize), WriteCalls::NewContents) == 0)
+        save.Outcome = InterruptedSave::Finished;
+    else if (PutBack(oldCopy, target.Get(), off_t(info.OldSize), WriteCalls::Restore) == 0)
         save.Outcome = InterruptedSave::Restored;
     return save;
 }
@@ -47,6 +57,10 @@ InterruptedSave Settle(const CopyInfo& info, int oldCopy, const std::string& new
 std::vector<InterruptedSave> ReviewInterruptedSaves() {
     std::vector<InterruptedSave> found;
     const std::string folder = KeptCopiesFolder();
+    // A folder that is not privately ours may hold records someone else wrote, naming our
+    // files and contents of theirs: none of it is read.
+    if (folder.empty() || CheckPrivateFolder(folder) != 0)
+        return found;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return found;
@@ -68,7 +82,7 @@ std::vector<InterruptedSave> ReviewInterruptedSaves() {
         const std::string copyPath = folder + "/" + name;
         const std::string stem = stemOf(copyPath, CopySuffix);
         const std::string newPath = stem + NewSuffix, infoPath = stem + InfoSuffix;
-        Fd copy(::open(copyPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        Fd copy(OpenRecordFile(copyPath));
         if (!copy.Valid())
             continue;
         if (::flock(copy.Get(), LOCK_EX | LOCK_NB) != 0)

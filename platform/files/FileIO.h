@@ -108,9 +108,10 @@ void SetWriteCalls(WriteCalls* calls);
 
 // A file rewritten in place (no temporary file may be created beside it) has its old
 // contents and its new ones copied into this folder, $XDG_CACHE_HOME/dadodez (by default
-// ~/.cache/dadodez), with a description of the save, before the first byte changes; they are
-// removed once the new contents are on disk, or once the old ones are put back after a
-// failure.
+// ~/.cache/dadodez, the home folder taken from the user database when HOME is unset), with a
+// description of the save, before the first byte changes; they are removed once the new
+// contents are on disk, or once the old ones are put back after a failure. Empty when the user
+// has no home folder: then no save in place is made.
 std::string KeptCopiesFolder();
 
 } // namespace dz

@@ -23,12 +23,6 @@ namespace fileio {
 
 namespace {
 
-void MakeFolders(const std::string& folder) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos)
-        if (pos == folder.size() || folder[pos] == '/')
-            (void)::mkdir(folder.substr(0, pos).c_str(), 0700);
-}
-
 int SyncFolder(const std::string& folder) {
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return dir.Valid() && ::fsync(dir.Get()) == 0 ? 0 : errno;
@@ -48,8 +42,9 @@ struct KeptCopy {
     Fd Copy;
 
     int Make(int target, const CopyInfo& info, const char* data) {
-        const std::string folder = KeptCopiesFolder();
-        MakeFolders(folder);
+        std::string folder;
+        if (const int err = PrepareKeptCopiesFolder(folder))
+            return err;
         std::string name = folder + "/" + BaseName(info.Target).substr(0, 200) + ".XXXXXX" + CopySuffix;
         Copy.Reset(CurrentWriteCalls().MakeCopy(name.data(), int(std::string(CopySuffix).size())));
         if (!Copy.Valid())

@@ -66,4 +66,21 @@ int PutBack(int from, int target, off_t size, WriteCalls::Part part);
 // Whether a copy in the cache folder holds exactly the contents described.
 bool Holds(int fd, uint64_t size, uint64_t hash);
 
+// Whether the file is what a save in place leaves when it is cut off: the first bytes of the
+// new contents, then the rest of the old ones (the copies must have been checked whole).
+// Anything else (another program changed the file since) is not to be written over.
+bool IsCutOffWrite(int file, int oldCopy, int newCopy, uint64_t oldSize, uint64_t newSize);
+
+// 0 when the folder is fit to hold copies of the user's files: a folder (not a link) that is
+// ours and private, in a folder no one else can rename it out of; else an errno.
+int CheckPrivateFolder(const std::string& folder);
+
 } // namespace dz::fileio
+
+namespace dz {
+
+// The kept-copies folder (KeptCopiesFolder), made when missing and checked private; 0 or the
+// errno that keeps it from being used (ENOENT: the user has no home folder to put it in).
+int PrepareKeptCopiesFolder(std::string& folder);
+
+} // namespace dz

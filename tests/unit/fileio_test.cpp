@@ -1,5 +1,6 @@
 #include "platform/base/Errors.h"
 #include "platform/files/FileIO.h"
+#include "platform/files/KeptCopies.h"
 #include "recovery/InterruptedSaves.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/WriteFault.h"
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,28 +266,35 @@ TEST_F(SafeWrite, InPlaceFailuresLeaveTheOldContentsOrAReportedCopy) {
 }
 
 // A save in place cut off midway (here: it failed and could not put the old contents back,
-// which leaves the same record a kill does) is settled at the next start: finished from its
-// copy of the new contents, or, where that copy is damaged, undone from the old one; a file
-// replaced or removed since is left alone and both copies are kept and named.
-TEST_F(SafeWrite, AnInterruptedSaveInPlaceIsFinishedOrUndoneAtTheNextStart) {
+// which leaves the same record a kill does) is settled at the next start by what the file
+// holds: what the cut-off write left is finished from the copy of the new contents; the whole
+// old or new contents need nothing; anything else is another program's (or cannot be checked
+// against whole copies) and is left as it stands, both copies kept and named.
+TEST_F(SafeWrite, AnInterruptedSaveInPlaceIsSettledByWhatTheFileHolds) {
     const std::string old = "old " + std::string(40000, 'o');
     const std::string fresh = "new " + std::string(70000, 'n');
+    enum Expect { Finished, Removed, Kept };
+    auto inPlace = [](const std::string& file, const std::string& bytes, std::ios::openmode mode) {
+        std::fstream(file, std::ios::in | std::ios::out | std::ios::binary | mode) << bytes; // same inode
+    };
     const struct {
         const char* Name;
         std::function<void(const std::string& file, const std::string& newCopy)> Meanwhile;
-        InterruptedSave::Result Outcome;
-        const std::string* After; // the file's contents after the start; null: as it was left
+        Expect Outcome;
     } cases[] = {
-        {"left as it was", [](const std::string&, const std::string&) {}, InterruptedSave::Finished, &fresh},
-        {"new copy damaged", [](const std::string&, const std::string& newCopy) { std::ofstream(newCopy, std::ios::app) << "x"; },
-         InterruptedSave::Restored, &old},
-        {"new copy gone", [](const std::string&, const std::string& newCopy) { unlink(newCopy.c_str()); },
-         InterruptedSave::Restored, &old},
+        {"left as the cut-off write left it", [](const std::string&, const std::string&) {}, Finished},
+        {"holds the whole new contents", [&](const std::string& file, const std::string&) { inPlace(file, fresh, std::ios::trunc); }, Removed},
+        {"holds the whole old contents", [&](const std::string& file, const std::string&) { inPlace(file, old, std::ios::trunc); }, Removed},
+        {"repaired in place", [&](const std::string& file, const std::string&) { inPlace(file, "repaired by hand", std::ios::trunc); }, Kept},
+        {"one byte of the written part changed", [&](const std::string& file, const std::string&) { inPlace(file, "N", {}); }, Kept},
+        {"appended to", [&](const std::string& file, const std::string&) { inPlace(file, "log line\n", std::ios::app); }, Kept},
+        {"new copy damaged", [](const std::string&, const std::string& newCopy) { std::ofstream(newCopy, std::ios::app) << "x"; }, Kept},
+        {"new copy gone", [](const std::string&, const std::string& newCopy) { unlink(newCopy.c_str()); }, Kept},
         {"file replaced", [this](const std::string& file, const std::string&) {
              Put(file + ".other", "theirs");
              rename((file + ".other").c_str(), file.c_str());
-         }, InterruptedSave::Kept, nullptr},
-        {"file removed", [](const std::string& file, const std::string&) { unlink(file.c_str()); }, InterruptedSave::Kept, nullptr},
+         }, Kept},
+        {"file removed", [](const std::string& file, const std::string&) { unlink(file.c_str()); }, Kept},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -305,25 +314,91 @@ TEST_F(SafeWrite, AnInterruptedSaveInPlaceIsFinishedOrUndoneAtTheNextStart) {
         std::string left;
         const bool exists = TryReadWholeFile(file_, left).FailedAt == FileStep::None;
         const std::vector<InterruptedSave> settled = ReviewInterruptedSaves();
+        if (c.Outcome == Removed) {
+            EXPECT_TRUE(settled.empty());
+            EXPECT_TRUE(ReadWholeFile(file_) == left);
+            EXPECT_EQ(KeptFiles(), 0);
+            continue;
+        }
         ASSERT_EQ(settled.size(), 1u);
         EXPECT_EQ(settled[0].Target, file_);
-        EXPECT_EQ(settled[0].Outcome, c.Outcome);
-        if (c.After) {
-            EXPECT_TRUE(ReadWholeFile(file_) == *c.After);
+        if (c.Outcome == Finished) {
+            EXPECT_EQ(settled[0].Outcome, InterruptedSave::Finished);
+            EXPECT_TRUE(ReadWholeFile(file_) == fresh);
             EXPECT_EQ(KeptFiles(), 0);
             EXPECT_TRUE(ReviewInterruptedSaves().empty());
             continue;
         }
+        EXPECT_EQ(settled[0].Outcome, InterruptedSave::Kept);
         std::string now;
         EXPECT_EQ(TryReadWholeFile(file_, now).FailedAt == FileStep::None, exists);
-        EXPECT_TRUE(now == left) << "a file that is another one now is not touched";
+        EXPECT_TRUE(now == left) << "another program's file is not written over";
         EXPECT_TRUE(ReadWholeFile(settled[0].Copy) == old);
-        EXPECT_TRUE(ReadWholeFile(settled[0].NewCopy) == fresh);
-        EXPECT_EQ(ReviewInterruptedSaves().size(), 1u);
+        if (!settled[0].NewCopy.empty())
+            EXPECT_TRUE(ReadWholeFile(settled[0].NewCopy) == fresh || std::string(c.Name) == "new copy damaged");
+        EXPECT_EQ(ReviewInterruptedSaves().size(), 1u) << "reported again at the next start";
         Put(file_, fresh);
         EXPECT_TRUE(ReviewInterruptedSaves().empty());
         EXPECT_EQ(KeptFiles(), 0);
     }
+}
+
+// The copies of the user's files go only into a folder that is privately the user's: with no
+// HOME the user database names the home (never a shared /tmp folder anyone may have made
+// first), and a folder that is a link is neither written to nor read from: a record planted
+// there, naming our file, does not get its contents written into it.
+TEST_F(SafeWrite, KeptCopiesGoOnlyIntoAFolderOfOurOwn) {
+    unsetenv("XDG_CACHE_HOME");
+    const char* home = getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    unsetenv("HOME");
+    const passwd* pw = getpwuid(geteuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(KeptCopiesFolder(), std::string(pw->pw_dir) + "/.cache/dadodez");
+    if (home)
+        setenv("HOME", savedHome.c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
+
+    // A planted record: a cut-off write of "theirs" over our file, with copies that check out.
+    const std::string elsewhere = dir_ + "/elsewhere";
+    ASSERT_EQ(mkdir(cache_.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), KeptCopiesFolder().c_str()), 0);
+    Put(file_, "mine");
+    {
+        ScopedWriteFault denied(ScopedWriteFault::Create, EACCES);
+        ScopedWriteFault fault(ScopedWriteFault::Write, EIO, 1);
+        ScopedWriteFault restore(ScopedWriteFault::Restore, EIO);
+        EXPECT_THROW(WriteFileSafely(file_, "theirs"), EWriteError);
+    }
+    EXPECT_EQ(ReadWholeFile(file_), "mine") << "no save in place without a folder for its copies";
+    EXPECT_TRUE(Names(elsewhere).empty());
+    fileio::CopyInfo info;
+    struct stat st;
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    info.HasNew = true;
+    info.Target = file_;
+    info.Device = st.st_dev;
+    info.Inode = st.st_ino;
+    info.OldSize = 4;
+    info.NewSize = 6;
+    fileio::Hash oldHash, newHash;
+    oldHash.Add("mine", 4);
+    newHash.Add("theirs", 6);
+    info.OldHash = oldHash.Value;
+    info.NewHash = newHash.Value;
+    Put(elsewhere + "/doc.txt.AAAAAA.old", "mine");
+    Put(elsewhere + "/doc.txt.AAAAAA.new", "theirs");
+    Put(elsewhere + "/doc.txt.AAAAAA.info", info.Format());
+    Put(file_, "tine");
+    EXPECT_TRUE(ReviewInterruptedSaves().empty());
+    EXPECT_EQ(ReadWholeFile(file_), "tine");
+    ASSERT_EQ(unlink(KeptCopiesFolder().c_str()), 0);
+    ASSERT_EQ(rename(elsewhere.c_str(), KeptCopiesFolder().c_str()), 0);
+    const std::vector<InterruptedSave> settled = ReviewInterruptedSaves();
+    ASSERT_EQ(settled.size(), 1u) << "the same record in a folder of our own is settled";
+    EXPECT_EQ(settled[0].Outcome, InterruptedSave::Finished);
+    EXPECT_EQ(ReadWholeFile(file_), "theirs");
 }
 
 // A save keeps what the file carried (owner, group, mode, access control list, extended
